@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing.
+# Runs apt-get as root; as another user it only reports what is missing.
+set -euo pipefail
+packages=(cmake g++ ninja-build pkg-config make
+  libgtest-dev libbenchmark-dev libsdl2-dev libmpg123-dev libpng-dev
+  libmp3lame-dev libfreetype-dev fonts-dejavu-core)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(mpg123 lame imagemagick xvfb clang)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing Debian packages: ${missing[*]} (install them as root: apt-get install ${missing[*]})" >&2
+  exit 1
+fi
+echo "installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
