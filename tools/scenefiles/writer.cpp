@@ -1,0 +1,147 @@
+// Little-endian encoding of .32d chunks and .tja records.
+#include "scenefiles/writer.h"
+
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+namespace scenefiles {
+namespace {
+
+void put_u8(Bytes& out, uint8_t value) { out.push_back(value); }
+
+void put_u16(Bytes& out, uint16_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put_u32(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void put_i32(Bytes& out, int32_t value) { put_u32(out, static_cast<uint32_t>(value)); }
+void put_f32(Bytes& out, float value) { put_u32(out, std::bit_cast<uint32_t>(value)); }
+
+void put_vec3(Bytes& out, const Vec3& v)
+{
+    put_f32(out, v.first);
+    put_f32(out, v.second);
+    put_f32(out, v.third);
+}
+
+void put_text(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+
+void put_name(Bytes& out, const std::string& name)
+{
+    if (name.size() > 255)
+        throw std::invalid_argument("scene file name longer than 255 bytes: " + name.substr(0, 32) + "...");
+    put_u8(out, static_cast<uint8_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+// A count is stored as count - 1 in an int32.
+int32_t stored_count(size_t count, const char* what)
+{
+    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw std::invalid_argument(std::string("too many ") + what + " for a scene file");
+    return static_cast<int32_t>(count) - 1;
+}
+
+} // namespace
+
+void append_camera(Bytes& out, const Camera& camera)
+{
+    put_text(out, "CAMERA");
+    put_name(out, camera.name);
+    for (uint16_t value : camera.values)
+        put_u16(out, value);
+}
+
+void append_object(Bytes& out, const Object& object)
+{
+    if (object.mapped && object.uvs.size() != object.points.size())
+        throw std::invalid_argument("mapped object '" + object.name + "' needs one uv per point");
+    if (!object.mapped && !object.uvs.empty())
+        throw std::invalid_argument("unmapped object '" + object.name + "' has uvs");
+    const int32_t f = stored_count(object.triangles.size(), "triangles");
+    const int32_t p = stored_count(object.points.size(), "points");
+    put_text(out, "3D-OBJ");
+    put_name(out, object.name);
+    put_u8(out, object.mapped ? 1 : 0);
+    put_i32(out, f);
+    put_i32(out, p);
+    out.reserve(out.size() + object.points.size() * (object.mapped ? 20 : 12) + object.triangles.size() * 12);
+    for (size_t i = 0; i < object.points.size(); i++) {
+        put_vec3(out, object.points[i]);
+        if (object.mapped) {
+            put_f32(out, object.uvs[i].u);
+            put_f32(out, object.uvs[i].v);
+        }
+    }
+    for (const Triangle& t : object.triangles) {
+        put_i32(out, t.first);
+        put_i32(out, t.second);
+        put_i32(out, t.third);
+    }
+}
+
+void append_light(Bytes& out, const Light& light)
+{
+    put_text(out, "DLIGHT");
+    put_name(out, light.name);
+    put_vec3(out, light.position);
+    put_u8(out, light.flag);
+}
+
+Bytes encode_32d(const Scene32d& scene)
+{
+    Bytes out;
+    put_text(out, magic_32d);
+    for (const Camera& camera : scene.cameras)
+        append_camera(out, camera);
+    for (const Object& object : scene.objects)
+        append_object(out, object);
+    for (const Light& light : scene.lights)
+        append_light(out, light);
+    return out;
+}
+
+Bytes encode_track(const Track& track, int32_t frame_count)
+{
+    Bytes out;
+    out.reserve(13 + track.frames.size() * 28);
+    put_text(out, magic_tja);
+    put_i32(out, frame_count);
+    for (const TrackFrame& frame : track.frames) {
+        put_vec3(out, frame.position);
+        put_vec3(out, frame.target);
+        put_f32(out, frame.roll);
+    }
+    return out;
+}
+
+Bytes encode_track(const Track& track)
+{
+    return encode_track(track, stored_count(track.frames.size(), "track frames") + 1);
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file)
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file)
+        file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void save_32d(const std::filesystem::path& path, const Scene32d& scene) { write_file(path, encode_32d(scene)); }
+void save_tja(const std::filesystem::path& path, const Track& track) { write_file(path, encode_track(track)); }
+
+} // namespace scenefiles
