@@ -40,16 +40,18 @@ void readcamera(ScanFile& s)
     scanbytes(s, discarded, sizeof discarded, what);
 }
 
-// Counts are stored minus one. They must be at least 0, their arrays must stay
-// within 32-bit byte sizes, and their records must fit in what is left of the file.
-void checkcounts(const ScanFile& s, int32_t n, int32_t f, int32_t p, bool mapped)
+// Counts are stored minus one. They must be at least 0 and keep their arrays
+// within 32-bit byte sizes, and their records must be in the file before
+// anything is allocated for them.
+void checkcounts(const ScanFile& s, int32_t n, int32_t f, int32_t p, bool mapped, const char* what)
 {
     const int64_t faces = int64_t{f} + 1, points = int64_t{p} + 1;
     constexpr int64_t largest = (INT32_MAX - 1) / 4 - 2; // capacity count + 2, 4 bytes each
-    const int64_t bytes = points * (mapped ? 20 : 12) + faces * 12;
-    if (faces < 0 || points < 0 || faces > largest || points > largest || bytes > s.remaining)
+    if (faces < 0 || points < 0 || faces > largest || points > largest)
         scenestop("%s is damaged: object %i claims %lld faces and %lld points\n",
                   s.name, n, static_cast<long long>(faces), static_cast<long long>(points));
+    if (points * (mapped ? 20 : 12) + faces * 12 > s.remaining)
+        scenestop("%s ends inside %s\n", s.name, what);
 }
 
 void readobject(ScanFile& s)
@@ -67,7 +69,7 @@ void readobject(ScanFile& s)
     o.doublesided = 0;
     const int32_t f = scanvalue<int32_t>(s, what);
     const int32_t p = scanvalue<int32_t>(s, what);
-    checkcounts(s, n, f, p, o.hasuv);
+    checkcounts(s, n, f, p, o.hasuv, what);
     allocobject(n, f + 3, p + 3);
     o.numfaces = f + 1;
     o.numpoints = p + 1;

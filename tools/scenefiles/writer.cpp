@@ -36,10 +36,14 @@ void put_vec3(Bytes& out, const Vec3& v)
 
 void put_text(Bytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
-void put_name(Bytes& out, const std::string& name)
+void check_name(const std::string& name)
 {
     if (name.size() > 255)
         throw std::invalid_argument("scene file name longer than 255 bytes: " + name.substr(0, 32) + "...");
+}
+
+void put_name(Bytes& out, const std::string& name)
+{
     put_u8(out, static_cast<uint8_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
 }
@@ -56,6 +60,7 @@ int32_t stored_count(size_t count, const char* what)
 
 void append_camera(Bytes& out, const Camera& camera)
 {
+    check_name(camera.name);
     put_text(out, "CAMERA");
     put_name(out, camera.name);
     for (uint16_t value : camera.values)
@@ -64,6 +69,7 @@ void append_camera(Bytes& out, const Camera& camera)
 
 void append_object(Bytes& out, const Object& object)
 {
+    check_name(object.name);
     if (object.mapped && object.uvs.size() != object.points.size())
         throw std::invalid_argument("mapped object '" + object.name + "' needs one uv per point");
     if (!object.mapped && !object.uvs.empty())
@@ -92,6 +98,7 @@ void append_object(Bytes& out, const Object& object)
 
 void append_light(Bytes& out, const Light& light)
 {
+    check_name(light.name);
     put_text(out, "DLIGHT");
     put_name(out, light.name);
     put_vec3(out, light.position);
