@@ -39,6 +39,10 @@ public:
     // Claims ports first .. first + count - 1; a port claimed twice is a wiring fault.
     [[nodiscard]] Claim claim(uint16_t first, uint32_t count, PortReader reader, PortWriter writer);
 
+    // Holds the bus: no port access runs until the lock is released (devices'
+    // advance calls run under it, so they never overlap their port handlers).
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock(mutex_); }
+
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
     uint16_t in16(uint16_t port);

@@ -1,0 +1,94 @@
+// The door on the emulated PC: each operation is the machine's device or
+// service that a real DOS program would reach with the same instruction.
+#include "platform/platform.h"
+
+#include <cstring>
+
+#include "machine/machine.h"
+
+namespace {
+machine::Machine& pc() { return machine::the_machine(); }
+
+machine::FarAddress to_machine(FarPtr p) { return {p.offset, p.selector}; }
+FarPtr to_door(machine::FarAddress a) { return {a.offset, a.selector}; }
+
+static_assert(sizeof(RealModeRegs) == sizeof(machine::RealModeRegs), "same real-mode call structure");
+} // namespace
+
+uint8_t inp8(uint16_t port)
+{
+    uint8_t value = pc().ports.in8(port);
+    pc().after_io();
+    return value;
+}
+
+void outp8(uint16_t port, uint8_t value)
+{
+    pc().ports.out8(port, value);
+    pc().after_io();
+}
+
+uint16_t inp16(uint16_t port)
+{
+    uint16_t value = pc().ports.in16(port);
+    pc().after_io();
+    return value;
+}
+
+void outp16(uint16_t port, uint16_t value)
+{
+    pc().ports.out16(port, value);
+    pc().after_io();
+}
+
+void disable_interrupts() { pc().cpu.disable_interrupts(); }
+
+void enable_interrupts() { pc().cpu.enable_interrupts(); }
+
+FarPtr get_vector(int intno) { return to_door(pc().cpu.vector(intno)); }
+
+void set_vector(int intno, FarPtr handler) { pc().cpu.set_vector(intno, to_machine(handler)); }
+
+FarPtr code_address(InterruptHandler handler) { return to_door(pc().cpu.code_address(handler)); }
+
+void chain_to(FarPtr handler) { pc().cpu.call(to_machine(handler)); }
+
+uint16_t data_selector() { return machine::program_data_selector; }
+
+void dpmi(DpmiRegs& regs)
+{
+    machine::DpmiCall call;
+    call.eax = regs.eax;
+    call.ebx = regs.ebx;
+    call.ecx = regs.ecx;
+    call.edx = regs.edx;
+    call.esi = regs.esi;
+    call.edi = regs.edi;
+    call.es_edi = regs.es_edi;
+    pc().dpmi.call(call);
+    regs.eax = call.eax;
+    regs.ebx = call.ebx;
+    regs.ecx = call.ecx;
+    regs.edx = call.edx;
+    regs.esi = call.esi;
+    regs.edi = call.edi;
+    regs.carry = call.carry;
+}
+
+bool dpmi_lock(const void* start, size_t bytes) { return pc().dpmi.lock(reinterpret_cast<uintptr_t>(start), bytes); }
+
+void dpmi_unlock(const void* start, size_t bytes) { pc().dpmi.unlock(reinterpret_cast<uintptr_t>(start), bytes); }
+
+void* linear_pointer(uint32_t linear, size_t bytes) { return pc().memory.pointer(linear, bytes); }
+
+void dos_write(const char* bytes, size_t count) { pc().dos.console.write(bytes, count); }
+
+int dos_keywaiting() { return pc().poll_keyboard() ? 0xFF : 0; }
+
+void dos_exit(int code) { pc().exit(code); }
+
+const char* dos_getenv(const char* name) { return pc().dos.getenv(name); }
+
+const char* dos_command_tail() { return pc().dos.command_tail(); }
+
+void frame_complete() { pc().frame_completed(); }

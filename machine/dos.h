@@ -1,0 +1,41 @@
+// The DOS services of the emulated PC other than exit (see Machine): the
+// console (int 21h handle 1), the program's environment and its command tail.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "machine/config.h"
+#include "machine/host/console_writer.h"
+
+namespace machine {
+
+class Dos {
+public:
+    // The environment a program started from the host shell sees: the host's
+    // variables, plus the sound card variable of the fitted card when neither
+    // BLASTER nor ULTRASND is set (as a PC's start-up files would set it).
+    void reset(const Config& config);
+
+    // Environment lookup; null when not set. The pointer stays valid until the
+    // variable is changed or the machine boots again.
+    const char* getenv(const std::string& name);
+    // Sets (or with `value` null removes) a variable, for tests and tools.
+    void setenv(const std::string& name, const char* value);
+
+    const char* command_tail() const { return command_tail_.c_str(); }
+
+    ConsoleWriter console;
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> environment_;
+    std::string command_tail_;
+};
+
+// The variable a PC with `card` fitted gets from its start-up files: name and
+// value, or an empty name for no card.
+std::pair<std::string, std::string> card_environment(Card card);
+
+} // namespace machine

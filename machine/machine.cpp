@@ -1,0 +1,319 @@
+// The machine: boot, the event loop of machine time, interrupt delivery, exit.
+#include "machine/machine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <pthread.h>
+#include <sys/prctl.h>
+
+#include "machine/devices.h"
+
+namespace machine {
+
+namespace {
+// Polls closer together than this, many times in a row, are a program that
+// does nothing but wait for a key; with the real clock it then sleeps.
+constexpr auto idle_poll_gap = std::chrono::microseconds(5);
+constexpr int idle_poll_run = 64;
+constexpr auto idle_sleep = std::chrono::milliseconds(1);
+
+thread_local bool on_machine_thread = false;
+
+uint64_t to_ticks(double seconds)
+{
+    if (!(seconds < static_cast<double>(never) / static_cast<double>(pit_clock_hz)))
+        return never;
+    if (seconds <= 0)
+        return 0;
+    return static_cast<uint64_t>(std::ceil(seconds * static_cast<double>(pit_clock_hz)));
+}
+
+double to_seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(pit_clock_hz); }
+
+double seconds_since_local_midnight()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+}
+} // namespace
+
+Machine::Machine()
+    : pic(ports),
+      pit(ports, [this] { return clock_.now(); }),
+      bios(memory, ports, cpu),
+      dpmi(memory, [this](uint8_t intno, RealModeRegs& regs) { return real_mode_interrupt(intno, regs); })
+{
+    cpu.set_enable_listener([this] {
+        if (clock_.stepped())
+            deliver();
+    });
+}
+
+Machine::~Machine() { stop_thread(); }
+
+void Machine::boot(const Config& config)
+{
+    stop_thread();
+    cpu.set_threaded(false);
+    while (!parts_.empty())
+        parts_.pop_back();
+    {
+        std::lock_guard lock(devices_mutex_);
+        devices_.clear();
+    }
+    video_bios = {};
+    frame_listener = {};
+    exit_hooks.clear();
+
+    config_ = config;
+    ports.debug = config.debug;
+    memory.reset();
+    bool stepped = config.clock.kind == ClockSetting::Kind::step;
+    bios.reset(stepped ? 0 : Bios::ticks_at(seconds_since_local_midnight()));
+    cpu.reset([this](int intno) { return bios.default_vector(intno); });
+    pic.reset();
+    keyboard.reset(config.key_times_s);
+    dpmi.reset();
+    dos.reset(config);
+    frame_pending_.store(false);
+    quick_polls_ = 0;
+    if (stepped)
+        clock_.start_stepped(config.clock.step_fps);
+    else
+        clock_.start_real();
+    pit.reset(0);
+
+    install_devices(*this);
+
+    if (!stepped) {
+        cpu.set_threaded(true);
+        start_thread();
+    }
+}
+
+void Machine::raise_irq(int irq)
+{
+    pic.raise(irq);
+    if (!clock_.stepped())
+        device_changed();
+}
+
+void Machine::lower_irq(int irq) { pic.lower(irq); }
+
+int Machine::add_device(DeviceAdvance advance)
+{
+    int id;
+    {
+        std::lock_guard lock(devices_mutex_);
+        id = next_device_id_++;
+        devices_.push_back({id, std::move(advance), 0});
+    }
+    device_changed();
+    return id;
+}
+
+void Machine::remove_device(int id)
+{
+    std::lock_guard lock(devices_mutex_);
+    std::erase_if(devices_, [&](const Device& d) { return d.id == id; });
+}
+
+void Machine::device_changed()
+{
+    if (clock_.stepped())
+        return; // asked again at every step
+    {
+        std::lock_guard lock(wake_mutex_);
+        wake_pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+uint64_t Machine::advance_devices(uint64_t at)
+{
+    auto bus = ports.hold();
+    std::lock_guard lock(devices_mutex_);
+    uint64_t earliest = never;
+    for (auto& device : devices_) {
+        device.next = std::max(to_ticks(device.advance(to_seconds(at))), at + 1);
+        earliest = std::min(earliest, device.next);
+    }
+    return earliest;
+}
+
+uint64_t Machine::next_event()
+{
+    uint64_t next = pit.next_edge();
+    std::lock_guard lock(devices_mutex_);
+    for (const auto& device : devices_)
+        next = std::min(next, device.next);
+    return next;
+}
+
+void Machine::run_until(uint64_t until)
+{
+    uint64_t devices_next = advance_devices(std::min(clock_.now(), until));
+    for (;;) {
+        uint64_t edge = pit.next_edge();
+        uint64_t at = std::min(edge, devices_next);
+        if (at > until)
+            break;
+        if (clock_.stepped())
+            clock_.set(at);
+        if (devices_next <= at)
+            devices_next = advance_devices(at);
+        if (edge == at) {
+            pit.take_edge();
+            pic.raise(0);
+        }
+        deliver();
+    }
+    if (clock_.stepped())
+        clock_.set(until);
+    advance_devices(until);
+}
+
+bool Machine::may_deliver_on_program_thread() const { return cpu.interrupts_enabled() && !Cpu::in_handler(); }
+
+void Machine::deliver()
+{
+    if (clock_.stepped() && !may_deliver_on_program_thread())
+        return;
+    if (delivering_)
+        return;
+    delivering_ = true;
+    for (int intno; (intno = pic.acknowledge()) >= 0;)
+        cpu.run_interrupt(intno);
+    delivering_ = false;
+}
+
+void Machine::start_thread()
+{
+    {
+        std::lock_guard lock(wake_mutex_);
+        stopping_ = false;
+        wake_pending_ = false;
+    }
+    thread_ = std::thread([this] { thread_main(); });
+}
+
+void Machine::stop_thread()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard lock(wake_mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void Machine::thread_main()
+{
+    // Interrupts should arrive on time even when every core is busy: a
+    // real-time priority where the host allows it, tight timer slack always.
+    on_machine_thread = true;
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    sched_param param{};
+    param.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
+    for (;;) {
+        uint64_t next = next_event();
+        {
+            std::unique_lock lock(wake_mutex_);
+            auto woken = [this] { return stopping_ || wake_pending_; };
+            if (next == never)
+                wake_.wait(lock, woken);
+            else
+                wake_.wait_until(lock, clock_.host_time(next), woken);
+            if (stopping_)
+                return;
+            wake_pending_ = false;
+        }
+        cpu.lock_gate();
+        run_until(clock_.now());
+        deliver();
+        cpu.unlock_gate();
+    }
+}
+
+bool Machine::poll_keyboard()
+{
+    if (clock_.stepped())
+        run_until(clock_.next_step(frame_pending_.exchange(false)));
+    else
+        pace_idle_polls();
+    keyboard.advance(now_s());
+    return keyboard.waiting();
+}
+
+void Machine::pace_idle_polls()
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_poll_end_ < idle_poll_gap)
+        quick_polls_++;
+    else
+        quick_polls_ = 0;
+    if (quick_polls_ >= idle_poll_run)
+        keyboard.wait_for_key(idle_sleep);
+    last_poll_end_ = std::chrono::steady_clock::now();
+}
+
+void Machine::frame_completed()
+{
+    if (frame_listener)
+        frame_listener();
+    frame_pending_.store(true);
+}
+
+void Machine::after_io()
+{
+    if (clock_.stepped() && pic.pending())
+        deliver();
+}
+
+bool Machine::real_mode_interrupt(uint8_t intno, RealModeRegs& regs)
+{
+    if (intno == 0x10) {
+        if (video_bios)
+            video_bios(regs);
+        return true;
+    }
+    return false;
+}
+
+void Machine::exit(int code)
+{
+    if (!on_machine_thread) {
+        cpu.abandon_gate(); // the machine thread may wait at it
+        stop_thread();
+    }
+    auto hooks = std::move(exit_hooks);
+    exit_hooks.clear();
+    for (auto& hook : hooks)
+        hook();
+    std::fflush(nullptr);
+    if (on_machine_thread)
+        std::_Exit(code); // the program thread still runs: no static destructors
+    std::exit(code);
+}
+
+Machine& the_machine()
+{
+    static Machine machine;
+    static bool booted = [] {
+        machine.boot(Config{});
+        return true;
+    }();
+    (void)booted;
+    return machine;
+}
+
+} // namespace machine

@@ -1,0 +1,230 @@
+// 8254 counters. A counter keeps the start of its current period and derives
+// its count from machine time, so stepped and real clocks drive it alike.
+#include "machine/pit.h"
+
+#include <utility>
+
+namespace machine {
+
+namespace {
+uint32_t from_bcd(uint32_t count)
+{
+    return (count >> 12 & 0xF) * 1000 + (count >> 8 & 0xF) * 100 + (count >> 4 & 0xF) * 10 + (count & 0xF);
+}
+
+uint16_t to_bcd(uint32_t value)
+{
+    value %= 10000;
+    return static_cast<uint16_t>(value / 1000 << 12 | value / 100 % 10 << 8 | value / 10 % 10 << 4 | value % 10);
+}
+} // namespace
+
+Pit::Pit(PortBus& ports, std::function<uint64_t()> now) : now_(std::move(now))
+{
+    reset(0);
+    claim_ = ports.claim(
+        0x40, 4,
+        [this](uint16_t port) -> uint8_t {
+            std::lock_guard lock(mutex_);
+            if (port == 0x43)
+                return 0xFF;
+            return read(counters_[port - 0x40], now_());
+        },
+        [this](uint16_t port, uint8_t value) {
+            std::lock_guard lock(mutex_);
+            uint64_t now = now_();
+            if (port == 0x43)
+                control(value, now);
+            else
+                write(counters_[port - 0x40], value, now);
+        });
+}
+
+void Pit::reset(uint64_t start)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& c : counters_) {
+        c = Counter{};
+        c.start = start;
+    }
+    counters_[0].edge = start + 65536;
+}
+
+void Pit::catch_up(Counter& c, uint64_t now)
+{
+    // Periods that ended before `now` without being taken (counters 1 and 2,
+    // or a read between edges) move the period start forward.
+    if (c.mode == 2 || c.mode == 3) {
+        while (c.edge != never && c.edge <= now && &c != &counters_[0]) {
+            c.start = c.edge;
+            if (c.pending) {
+                c.reload = c.pending;
+                c.pending = 0;
+            }
+            c.edge = c.start + c.reload;
+        }
+    }
+}
+
+uint16_t Pit::current_count(const Counter& c, uint64_t now) const
+{
+    if (c.waiting)
+        return static_cast<uint16_t>(c.reload);
+    uint64_t elapsed = now >= c.start ? now - c.start : 0;
+    uint32_t value;
+    if (c.mode == 0 || c.mode == 1 || c.mode == 4 || c.mode == 5) {
+        value = static_cast<uint32_t>((c.reload - elapsed % 65536 + 65536) % 65536);
+    } else {
+        value = c.reload - static_cast<uint32_t>(elapsed % c.reload);
+        if (c.mode == 3)
+            value &= ~1u; // mode 3 counts down by two
+    }
+    return static_cast<uint16_t>(c.bcd ? to_bcd(value) : value);
+}
+
+uint8_t Pit::read(Counter& c, uint64_t now)
+{
+    if (c.status_latched) {
+        c.status_latched = false;
+        return c.status;
+    }
+    catch_up(c, now);
+    uint16_t value = c.latched ? c.latch : current_count(c, now);
+    uint8_t byte;
+    switch (c.access) {
+    case 1:
+        byte = static_cast<uint8_t>(value);
+        c.latched = false;
+        break;
+    case 2:
+        byte = static_cast<uint8_t>(value >> 8);
+        c.latched = false;
+        break;
+    default:
+        byte = static_cast<uint8_t>(c.read_msb ? value >> 8 : value);
+        if (c.read_msb)
+            c.latched = false;
+        c.read_msb = !c.read_msb;
+    }
+    return byte;
+}
+
+void Pit::control(uint8_t value, uint64_t now)
+{
+    int select = value >> 6;
+    if (select == 3) { // read-back: bit 5 clear latches counts, bit 4 clear latches status
+        for (int i = 0; i < 3; i++) {
+            if (!(value & (2 << i)))
+                continue;
+            Counter& c = counters_[i];
+            catch_up(c, now);
+            if (!(value & 0x20) && !c.latched) {
+                c.latched = true;
+                c.latch = current_count(c, now);
+            }
+            if (!(value & 0x10) && !c.status_latched) {
+                c.status_latched = true;
+                c.status = static_cast<uint8_t>((c.waiting ? 0x40 : 0) | c.access << 4 | c.mode << 1 | (c.bcd ? 1 : 0));
+            }
+        }
+        return;
+    }
+    Counter& c = counters_[select];
+    int access = value >> 4 & 3;
+    if (access == 0) { // counter latch; ignored while a latch is unread
+        catch_up(c, now);
+        if (!c.latched) {
+            c.latched = true;
+            c.latch = current_count(c, now);
+        }
+        return;
+    }
+    int mode = value >> 1 & 7;
+    if (mode > 5)
+        mode -= 4; // 110b and 111b alias modes 2 and 3
+    c.mode = mode;
+    c.access = access;
+    c.bcd = value & 1;
+    c.waiting = true;
+    c.write_msb = false;
+    c.read_msb = false;
+    c.latched = false;
+    c.pending = 0;
+    if (select == 0)
+        c.edge = never; // the counter waits for its new count
+}
+
+void Pit::load(Counter& c, uint32_t count, uint64_t now)
+{
+    if (c.bcd)
+        count = from_bcd(count);
+    if (count == 0)
+        count = c.bcd ? 10000 : 65536;
+    bool periodic = c.mode == 2 || c.mode == 3;
+    if (periodic && !c.waiting) {
+        c.pending = count; // takes effect at the next reload
+        return;
+    }
+    c.waiting = false;
+    c.reload = count;
+    c.start = now;
+    c.edge = now + count; // mode 0: one edge at terminal count; 2/3: every `count` clocks
+}
+
+void Pit::write(Counter& c, uint8_t value, uint64_t now)
+{
+    switch (c.access) {
+    case 1:
+        load(c, value, now);
+        break;
+    case 2:
+        load(c, static_cast<uint32_t>(value) << 8, now);
+        break;
+    default:
+        if (!c.write_msb) {
+            c.partial = value;
+            c.write_msb = true;
+        } else {
+            c.write_msb = false;
+            load(c, static_cast<uint32_t>(c.partial | value << 8), now);
+        }
+    }
+}
+
+uint64_t Pit::next_edge()
+{
+    std::lock_guard lock(mutex_);
+    return counters_[0].edge;
+}
+
+void Pit::take_edge()
+{
+    std::lock_guard lock(mutex_);
+    Counter& c = counters_[0];
+    if (c.edge == never)
+        return;
+    if (c.mode == 2 || c.mode == 3) {
+        c.start = c.edge;
+        if (c.pending) {
+            c.reload = c.pending;
+            c.pending = 0;
+        }
+        c.edge = c.start + c.reload;
+    } else {
+        c.edge = never; // one-shot modes
+    }
+}
+
+uint32_t Pit::divisor()
+{
+    std::lock_guard lock(mutex_);
+    return counters_[0].reload;
+}
+
+int Pit::mode()
+{
+    std::lock_guard lock(mutex_);
+    return counters_[0].mode;
+}
+
+} // namespace machine

@@ -1,0 +1,67 @@
+// The 8254 interval timer: three counters on ports 40h-42h, control word on
+// 43h, input clock 1193182 Hz. Counter 0's output edges are IRQ 0. Counters 1
+// and 2 keep their registers but drive nothing. Hardware notes section 1.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+#include "machine/port_bus.h"
+
+namespace machine {
+
+constexpr uint64_t pit_clock_hz = 1193182;
+constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
+
+class Pit {
+public:
+    // `now` gives machine time in input clocks.
+    Pit(PortBus& ports, std::function<uint64_t()> now);
+
+    // The BIOS's programming: counter 0 in mode 3 with count 0 (65536) from `start`.
+    void reset(uint64_t start);
+
+    // Machine time (input clocks) of counter 0's next output edge, or `never`.
+    uint64_t next_edge();
+    // Counter 0's edge due at `next_edge()` has happened: schedule the following one.
+    void take_edge();
+
+    // Counter 0's divisor in force (1..65536) and mode, for tests.
+    uint32_t divisor();
+    int mode();
+
+private:
+    struct Counter {
+        int mode = 3;
+        int access = 3;          // 1 LSB, 2 MSB, 3 LSB then MSB
+        bool bcd = false;
+        uint32_t reload = 65536; // divisor in force
+        uint32_t pending = 0;    // count written for the next reload (mode 2/3), 0 = none
+        bool waiting = false;    // control word written, no count yet
+        bool write_msb = false;  // LSB/MSB toggle of writes
+        bool read_msb = false;   // and of reads
+        uint16_t partial = 0;    // LSB written so far
+        bool latched = false;
+        uint16_t latch = 0;
+        bool status_latched = false;
+        uint8_t status = 0;
+        uint64_t start = 0;      // machine time the current period began
+        uint64_t edge = never;   // machine time of the next output edge
+    };
+
+    uint8_t read(Counter& c, uint64_t now);
+    void write(Counter& c, uint8_t value, uint64_t now);
+    void control(uint8_t value, uint64_t now);
+    void load(Counter& c, uint32_t count, uint64_t now);
+    uint16_t current_count(const Counter& c, uint64_t now) const;
+    void catch_up(Counter& c, uint64_t now);
+
+    std::function<uint64_t()> now_;
+    std::mutex mutex_;
+    Counter counters_[3];
+    PortBus::Claim claim_;
+};
+
+} // namespace machine
