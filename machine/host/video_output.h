@@ -1,0 +1,36 @@
+// Where the video card's pictures go on the host: a window, PNG files, or
+// nowhere (MACHINE_VIDEO = window, png:DIR, none). The card hands over a copy
+// of each completed frame on the program thread; an output never touches
+// video memory.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "machine/config.h"
+#include "machine/video/video_frame.h"
+
+namespace machine {
+
+class VideoOutput {
+public:
+    virtual ~VideoOutput() = default;
+
+    // Program thread, at each completed frame: whether show() takes this one
+    // (a window takes at most one per refresh, a capture takes every frame).
+    virtual bool wants_frame() = 0;
+    // Program thread. False once the output has failed; `error` says why.
+    virtual bool show(const VideoFrame& frame, std::string& error) = 0;
+    // At exit: write what is pending, close the window. False when something
+    // could not be written. Later calls do nothing.
+    virtual bool finish(std::string& error) = 0;
+};
+
+// The output `setting` names. `key_pressed` is called (from any thread) for a
+// key press in the window and when the window is closed. Null with `error`
+// naming MACHINE_VIDEO when the output cannot be opened.
+std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void()> key_pressed,
+                                               std::string& error);
+
+} // namespace machine

@@ -1,0 +1,205 @@
+// MACHINE_VIDEO=window: an SDL2 window on a thread of its own. It shows the
+// latest completed frame, taken up at most once per display refresh (70 Hz),
+// scaled nearest-neighbour into the largest rectangle of the frame's aspect
+// ratio. Between refreshes the thread sleeps in SDL_WaitEventTimeout. A key
+// press is a key for the program; closing the window presses a key and hides
+// the window until the program ends.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "machine/host/video_backends.h"
+
+namespace machine {
+
+namespace {
+
+constexpr int initial_width = 960;
+constexpr int initial_height = 720;
+
+class SdlWindow final : public VideoOutput {
+public:
+    explicit SdlWindow(std::function<void()> key_pressed) : key_pressed_(std::move(key_pressed)) {}
+
+    ~SdlWindow() override
+    {
+        std::string error;
+        finish(error);
+    }
+
+    // Starts the window thread; false with `error` when SDL cannot open a window.
+    bool open(std::string& error)
+    {
+        std::promise<std::string> opened;
+        auto result = opened.get_future();
+        thread_ = std::thread([this, &opened] { run(opened); });
+        error = result.get();
+        if (!error.empty()) {
+            thread_.join();
+            return false;
+        }
+        return true;
+    }
+
+    // Every frame: the last one before a pause (a closing picture) must show.
+    bool wants_frame() override { return true; }
+
+    bool show(const VideoFrame& frame, std::string&) override
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = frame;
+        fresh_ = true;
+        return true;
+    }
+
+    bool finish(std::string&) override
+    {
+        stopping_.store(true, std::memory_order_release);
+        if (thread_.joinable())
+            thread_.join();
+        return true;
+    }
+
+private:
+    void run(std::promise<std::string>& opened)
+    {
+        // Ctrl-C keeps its usual meaning; SDL would turn it into a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+            return;
+        }
+        SDL_Window* window = SDL_CreateWindow("Emulated PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                              initial_width, initial_height, SDL_WINDOW_RESIZABLE);
+        SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        if (!renderer) {
+            opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+            if (window)
+                SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return;
+        }
+        opened.set_value(std::string());
+        loop(window, renderer);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void loop(SDL_Window* window, SDL_Renderer* renderer)
+    {
+        using clock = std::chrono::steady_clock;
+        const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / refresh_hz));
+        SDL_Texture* texture = nullptr;
+        VideoFrame shown;
+        bool dirty = true;
+        bool closed = false;
+        auto next_refresh = clock::now();
+
+        while (!stopping_.load(std::memory_order_acquire)) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_refresh - clock::now());
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, int(std::clamp<long long>(wait.count(), 1, 100)))) {
+                do {
+                    if (handle(event, closed)) {
+                        closed = true;
+                        SDL_HideWindow(window);
+                    }
+                    if (event.type == SDL_WINDOWEVENT)
+                        dirty = true;
+                } while (SDL_PollEvent(&event));
+            }
+            const auto now = clock::now();
+            if (now < next_refresh)
+                continue;
+            next_refresh = std::max(next_refresh + period, now);
+            {
+                std::lock_guard lock(mutex_);
+                if (fresh_) {
+                    std::swap(shown, pending_);
+                    fresh_ = false;
+                    dirty = true;
+                }
+            }
+            if (dirty && !closed && shown.width > 0) {
+                texture = upload(renderer, texture, shown);
+                draw(renderer, texture, shown.aspect);
+                dirty = false;
+            }
+        }
+        if (texture)
+            SDL_DestroyTexture(texture);
+    }
+
+    // True for the close request; keys go to the program.
+    bool handle(const SDL_Event& event, bool closed)
+    {
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            key_pressed_();
+        } else if (event.type == SDL_QUIT && !closed) {
+            key_pressed_();
+            return true;
+        }
+        return false;
+    }
+
+    static SDL_Texture* upload(SDL_Renderer* renderer, SDL_Texture* texture, const VideoFrame& frame)
+    {
+        int width = 0, height = 0;
+        if (texture)
+            SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        if (!texture || width != frame.width || height != frame.height) {
+            if (texture)
+                SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                        frame.height);
+            if (!texture)
+                return nullptr;
+        }
+        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * 4);
+        return texture;
+    }
+
+    static void draw(SDL_Renderer* renderer, SDL_Texture* texture, double aspect)
+    {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        if (texture && width > 0 && height > 0) {
+            int w = width, h = int(width / aspect + 0.5);
+            if (h > height) {
+                h = height;
+                w = int(height * aspect + 0.5);
+            }
+            const SDL_Rect target{(width - w) / 2, (height - h) / 2, w, h};
+            SDL_RenderCopy(renderer, texture, nullptr, &target);
+        }
+        SDL_RenderPresent(renderer);
+    }
+
+    std::function<void()> key_pressed_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    VideoFrame pending_;
+    bool fresh_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<VideoOutput> make_sdl_output(std::function<void()> key_pressed, std::string& error)
+{
+    auto window = std::make_unique<SdlWindow>(std::move(key_pressed));
+    if (!window->open(error))
+        return nullptr;
+    return window;
+}
+
+} // namespace machine

@@ -1,0 +1,78 @@
+// Wiring of the video family into the machine.
+#include "machine/video/install.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+
+// Which machine each video system belongs to (tests reach the card through it).
+std::mutex registry_mutex;
+std::vector<std::pair<Machine*, VideoSystem*>> registry;
+
+} // namespace
+
+VideoSystem::VideoSystem(Machine& machine)
+    : machine_(machine), card_(machine.memory, machine.ports), bios_(machine.memory, card_)
+{
+    std::string error;
+    output_ = make_video_output(machine.config().video, [&machine] { machine.keyboard.press(); }, error);
+    if (!output_) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    std::lock_guard lock(registry_mutex);
+    registry.emplace_back(&machine, this);
+}
+
+VideoSystem::~VideoSystem()
+{
+    finish();
+    std::lock_guard lock(registry_mutex);
+    std::erase_if(registry, [this](const auto& entry) { return entry.second == this; });
+}
+
+void VideoSystem::frame_completed()
+{
+    if (!output_->wants_frame())
+        return;
+    card_.snapshot(frame_);
+    std::string error;
+    if (!output_->show(frame_, error)) {
+        std::fprintf(stderr, "machine: %s\n", error.c_str());
+        machine_.exit(1);
+    }
+}
+
+void VideoSystem::finish()
+{
+    std::string error;
+    if (!output_->finish(error))
+        std::fprintf(stderr, "machine: %s\n", error.c_str());
+}
+
+void install_video(Machine& machine)
+{
+    VideoSystem& video = machine.attach<VideoSystem>(machine);
+    machine.video_bios = [&video](RealModeRegs& regs) { video.bios().int10(regs); };
+    machine.frame_listener = [&video] { video.frame_completed(); };
+    machine.exit_hooks.push_back([&video] { video.finish(); });
+}
+
+VideoSystem* installed_video(Machine& machine)
+{
+    std::lock_guard lock(registry_mutex);
+    for (auto it = registry.rbegin(); it != registry.rend(); ++it)
+        if (it->first == &machine)
+            return it->second;
+    return nullptr;
+}
+
+} // namespace machine
