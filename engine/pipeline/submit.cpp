@@ -1,12 +1,14 @@
 // addobject3d: one scene object into the frame's render lists.
 #include "pipeline/submit.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pipeline/camera.h"
 #include "pipeline/clip.h"
 #include "pipeline/light.h"
 #include "pipeline/liststops.h"
+#include "pipeline/pointkernels.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 
@@ -30,55 +32,25 @@ bool appendspoints(int32_t drawmode, const SceneObject& object)
     }
 }
 
-// Project every point of the object into the list from point `start` on and
-// let `perpoint`(m, q) add the draw mode's values of object point m at list
-// point q.
-template <typename PerPoint>
-void placepoints(const SceneObject& object, float ox, float oy, float oz, int32_t start,
-                 PerPoint perpoint)
-{
-    const Projection projection = currentprojection();
-    const float* const x = object.x;
-    const float* const y = object.y;
-    const float* const z = object.z;
-    float* const outx = sx;
-    float* const outy = sy;
-    float* const outz = sz;
-    for (int32_t m = 0; m < object.numpoints; m++) {
-        const ScreenPoint s = projectpoint(projection, x[m] + ox, y[m] + oy, z[m] + oz);
-        const int32_t q = start + m;
-        outx[q] = s.x;
-        outy[q] = s.y;
-        outz[q] = s.z;
-        perpoint(m, q);
-    }
-}
-
+// Project every point of the object into the list from point curpoint on,
+// then add the values its draw mode needs.
 void addpoints(const SceneObject& object, float ox, float oy, float oz, int32_t drawmode)
 {
-    const int32_t start = curpoint;
+    const int32_t start = curpoint, count = object.numpoints;
+    projectpoints(currentprojection(), object.x, object.y, object.z, ox, oy, oz, count, sx + start,
+                  sy + start, sz + start);
     switch (drawmode) {
     case 4:
-        placepoints(object, ox, oy, oz, start, [&](int32_t m, int32_t q) {
-            tu[q] = object.tu[m];
-            tv[q] = object.tv[m];
-        });
+        std::copy_n(object.tu, count, tu + start);
+        std::copy_n(object.tv, count, tv + start);
         break;
     case 5:
-    case 10: {
-        const LightSet lights = currentlights();
-        placepoints(object, ox, oy, oz, start, [&](int32_t m, int32_t q) {
-            tu[q] = object.tu[m];
-            tv[q] = object.tv[m];
-            const PointLight lit = lightpoint(lights, object.x[m], object.y[m], object.z[m],
-                                              object.nx[m], object.ny[m], object.nz[m]);
-            au[q] = lit.au;
-            lr[q] = lit.lr;
-            lg[q] = lit.lg;
-            lb[q] = lit.lb;
-        });
+    case 10:
+        std::copy_n(object.tu, count, tu + start);
+        std::copy_n(object.tv, count, tv + start);
+        lightpoints(currentlights(), object.x, object.y, object.z, object.nx, object.ny, object.nz,
+                    count, au + start, lr + start, lg + start, lb + start);
         break;
-    }
     case 3:
     case 14: {
         // Environment mapping: the normal seen along the camera's right and up axes.
@@ -87,18 +59,17 @@ void addpoints(const SceneObject& object, float ox, float oy, float oz, int32_t 
             M[r][0] = camera[r][0];
             M[r][1] = camera[r][1];
         }
-        placepoints(object, ox, oy, oz, start, [&](int32_t m, int32_t q) {
+        for (int32_t m = 0; m < count; m++) {
             const float nx = object.nx[m], ny = object.ny[m], nz = object.nz[m];
-            au[q] = nx * M[0][0] + ny * M[1][0] + nz * M[2][0] + texturecentre;
-            av[q] = nx * M[0][1] + ny * M[1][1] + nz * M[2][1] + texturecentre;
-        });
+            au[start + m] = nx * M[0][0] + ny * M[1][0] + nz * M[2][0] + texturecentre;
+            av[start + m] = nx * M[0][1] + ny * M[1][1] + nz * M[2][1] + texturecentre;
+        }
         break;
     }
     default: // 11: the screen position only
-        placepoints(object, ox, oy, oz, start, [](int32_t, int32_t) {});
         break;
     }
-    curpoint = start + object.numpoints;
+    curpoint = start + count;
 }
 
 // Every corner must name a point this object submitted: start <= point < curpoint.
