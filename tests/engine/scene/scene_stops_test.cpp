@@ -52,6 +52,17 @@ TEST_F(SceneStops, MissingFiles)
     EXPECT_EQ(stopof([&] { readtjafile(b.c_str()); }), (Stop{1, b + " could not be found\n"}));
 }
 
+TEST_F(SceneStops, FolderInsteadOfAFile)
+{
+    const std::string a = missing("folder.32d"), b = missing("folder.tja");
+    std::filesystem::create_directory(a);
+    std::filesystem::create_directory(b);
+    EXPECT_EQ(stopof([&] { read32dfile(a.c_str()); }),
+              (Stop{1, "Eh... J\x92VLA DUST!!!!!!!! " + a + " var IKKE EN HELVETES ZO2-fil!\n"}));
+    EXPECT_EQ(stopof([&] { readtjafile(b.c_str()); }),
+              (Stop{1, "Er du HELT DuSt!??... " + b + " er faen ikke noen TJA-fil!\n"}));
+}
+
 TEST_F(SceneStops, ForeignObjectSceneFiles)
 {
     for (const char* start : {"", "Zo2", "Zo2-FILE.", "zo2-File.", "TJA-File.\0\0\0\0", "Zo2-File,3D-OBJ"}) {
