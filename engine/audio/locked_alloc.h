@@ -1,0 +1,13 @@
+// Heap blocks locked against paging through the DPMI host, for everything the
+// sound interrupt path touches. Each block carries its size in a prefix so that
+// freeing it unlocks exactly the region that was locked.
+#pragma once
+
+#include <cstddef>
+
+// A block of `bytes` bytes, aligned for any type; null when the heap or the
+// lock fails.
+void* locked_alloc(size_t bytes);
+
+// Unlocks and frees a block of locked_alloc; null is ignored.
+void locked_free(void* block);
