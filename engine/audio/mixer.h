@@ -4,7 +4,9 @@
 //
 // Threads: sound_update runs on the interrupt path; channel_play and
 // sample_free run in the program. A channel's mode byte is the publication
-// point: the program clears it before touching a channel and writes it last.
+// point: the program clears it before touching a channel, lets an update that
+// is mixing it finish, and writes it last. So those two must never be called
+// from the interrupt path itself.
 #pragma once
 
 #include <atomic>
