@@ -68,4 +68,5 @@ inline PointLight lightpoint(const LightSet& lights, float x, float y, float z, 
 // point p = (sx, sy, width), point p + 1 = (l, l, height); its face is
 // (p, p + 1, p) with the depth truncated toward zero as key. A light nearer
 // than neardepth, or exactly in the camera plane, gets no sprite this frame.
+// A sprite that does not fit the lists stops the program.
 void addlight3d(int32_t l, float ox, float oy, float oz);
