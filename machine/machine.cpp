@@ -42,8 +42,15 @@ double seconds_since_local_midnight()
 }
 } // namespace
 
+uint8_t* conventional_memory_block()
+{
+    alignas(4096) static uint8_t block[Memory::conventional_size];
+    return block;
+}
+
 Machine::Machine()
-    : pic(ports),
+    : memory(conventional_memory_block()),
+      pic(ports),
       pit(ports, [this] { return clock_.now(); }),
       bios(memory, ports, cpu),
       dpmi(memory, [this](uint8_t intno, RealModeRegs& regs) { return real_mode_interrupt(intno, regs); })

@@ -167,7 +167,12 @@ private:
     std::vector<std::shared_ptr<void>> parts_; // last: dies before the bus
 };
 
-// The process's machine, built on first use (headless, real clock).
+// The process's machine, built on first use (headless, real clock). Not to be
+// called from static initialisers: the devices it installs have statics of their own.
 Machine& the_machine();
+
+// The PC's conventional memory (Memory::conventional_size bytes). It exists
+// before the machine is built, so static initialisers may take pointers into it.
+uint8_t* conventional_memory_block();
 
 } // namespace machine

@@ -7,12 +7,14 @@
 
 namespace machine {
 
-Memory::Memory() : conventional_(conventional_size, 0) {}
+Memory::Memory() : owned_(conventional_size, 0), conventional_(owned_.data()) {}
+
+Memory::Memory(uint8_t* external) : conventional_(external) {}
 
 void* Memory::pointer(uint32_t linear, size_t bytes)
 {
     if (static_cast<uint64_t>(linear) + bytes <= conventional_size)
-        return conventional_.data() + linear;
+        return conventional_ + linear;
     {
         std::lock_guard lock(mutex_);
         for (const auto& m : mappings_)
@@ -69,7 +71,7 @@ size_t Memory::mapping_count()
 
 void Memory::reset()
 {
-    std::fill(conventional_.begin(), conventional_.end(), 0);
+    std::fill(conventional_, conventional_ + conventional_size, 0);
     std::lock_guard lock(mutex_);
     mappings_.clear();
 }

@@ -15,9 +15,12 @@ class Memory {
 public:
     static constexpr uint32_t conventional_size = 0x100000;
 
+    // Conventional memory of its own (device tests), or the block `external`
+    // of conventional_size bytes that outlives the Memory (the PC's own).
     Memory();
+    explicit Memory(uint8_t* external);
 
-    uint8_t* conventional() { return conventional_.data(); }
+    uint8_t* conventional() { return conventional_; }
 
     // Host pointer for `bytes` bytes at `linear`; stops the machine with a
     // message when the range is not mapped.
@@ -48,7 +51,8 @@ private:
         uint8_t* host;
     };
 
-    std::vector<uint8_t> conventional_;
+    std::vector<uint8_t> owned_;
+    uint8_t* conventional_;
     std::mutex mutex_;
     std::vector<Region> regions_;
     std::vector<Mapping> mappings_;

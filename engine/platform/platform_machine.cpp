@@ -79,7 +79,13 @@ bool dpmi_lock(const void* start, size_t bytes) { return pc().dpmi.lock(reinterp
 
 void dpmi_unlock(const void* start, size_t bytes) { pc().dpmi.unlock(reinterpret_cast<uintptr_t>(start), bytes); }
 
-void* linear_pointer(uint32_t linear, size_t bytes) { return pc().memory.pointer(linear, bytes); }
+void* linear_pointer(uint32_t linear, size_t bytes)
+{
+    // Conventional memory needs no machine yet: static initialisers point into it.
+    if (static_cast<uint64_t>(linear) + bytes <= machine::Memory::conventional_size)
+        return machine::conventional_memory_block() + linear;
+    return pc().memory.pointer(linear, bytes);
+}
 
 void dos_write(const char* bytes, size_t count) { pc().dos.console.write(bytes, count); }
 

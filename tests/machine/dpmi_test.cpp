@@ -105,16 +105,16 @@ TEST_F(DpmiTest, UnsupportedCallsFailWithCarry)
 TEST_F(DpmiTest, PhysicalMappingOfDeviceMemory)
 {
     std::vector<uint8_t> device(0x10000, 0);
-    pc().memory.add_physical(0xE0000000, device.data(), device.size());
+    pc().memory.add_physical(0xC0000000, device.data(), device.size());
     EXPECT_TRUE(call(0x0800, 0xD000, 0, 0, 0, 0x1000).carry) << "no device there";
-    DpmiRegs mapped = call(0x0800, 0xE000, 0x0000, 0, 0x0001, 0x0000);
+    DpmiRegs mapped = call(0x0800, 0xC000, 0x0000, 0, 0x0001, 0x0000);
     ASSERT_FALSE(mapped.carry);
     uint32_t linear = (mapped.ebx & 0xFFFF) << 16 | (mapped.ecx & 0xFFFF);
     static_cast<uint8_t*>(linear_pointer(linear + 0x20, 1))[0] = 0x77;
     EXPECT_EQ(device[0x20], 0x77);
     EXPECT_FALSE(call(0x0801, linear >> 16, linear & 0xFFFF).carry);
     EXPECT_TRUE(call(0x0801, linear >> 16, linear & 0xFFFF).carry) << "already unmapped";
-    pc().memory.remove_physical(0xE0000000);
+    pc().memory.remove_physical(0xC0000000);
 }
 
 TEST_F(DpmiTest, LocksNestAndFaultInjectionFailsThem)
