@@ -1,0 +1,187 @@
+// The draw dispatch: the render list's faces, farthest first, each with the
+// filler of its object's draw mode; omnilight sprites and their stamps.
+#include <cstdlib>
+
+#include "raster/convert.h"
+#include "raster/raster.h"
+#include "scene/renderlist.h"
+#include "scene/scene.h"
+
+namespace {
+
+using raster::nearest32;
+using raster::truncate32;
+
+inline float nonzerodepth(float z) { return z == 0.0f ? 1.0f : z; } // either sign of zero
+
+inline float nonnegative(float light) { return light < 0.0f ? 0.0f : light; }
+
+// The object entry whose face range holds face a, or -1 (the ranges cover
+// every face of a well-formed list).
+int32_t entryof(int32_t a)
+{
+    if (objs <= 1) return 0;
+    for (int32_t j = 0; j < objs; ++j)
+        if (firstface[j] <= a && a < endface[j]) return j;
+    return -1;
+}
+
+// Mode 9: the light's sprite, then its stamp. Point p holds the centre and
+// the sprite width; point p + 1 the light's number and the sprite height.
+void drawomnilight(Image32 frame, Image32 flare, int32_t p0, int32_t p1)
+{
+    const int32_t width = DisplayState.width;
+    const int32_t height = DisplayState.height;
+    const float cx = sx[p0];
+    const float cy = static_cast<float>(height) - sy[p0];
+    if (flare) drawsprite(flare, frame, cx, cy, nonzerodepth(sz[p0]), nonzerodepth(sz[p1]));
+
+    const int32_t n = truncate32(sx[p1]);
+    if (n < 0 || n >= maxomnilights) return; // not a light of the table
+    Omnilight& light = omnilights[n];
+    light.stampx = nearest32(cx);
+    light.stampy = nearest32(cy);
+    if (light.stampx < 0 || light.stampy < 0 || light.stampx >= width || light.stampy >= height) return;
+    // Fillers and sprites write other top bytes, so a later face over the
+    // centre makes the pixel differ from the stamp.
+    uint32_t& pixel = frame[light.stampy * width + light.stampx];
+    pixel += 0x01000000;
+    light.stamppixel = pixel;
+}
+
+void drawcorners(Image32 frame) // mode 14
+{
+    const int32_t width = DisplayState.width;
+    const int32_t height = DisplayState.height;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t x = nearest32(FaceSetup.x[i]);
+        const int32_t y = nearest32(FaceSetup.y[i]);
+        if (x >= 0 && x < width && y >= 0 && y < height) frame[y * width + x] = 0x00FFFFFF;
+    }
+}
+
+void drawedges8(const int32_t (&p)[3], uint8_t* aux, int32_t auxrows) // mode 26
+{
+    int32_t x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = truncate32(sx[p[i]]); // screen y as it is, not flipped
+        y[i] = truncate32(sy[p[i]]);
+    }
+    drawline8(x[0], y[0], x[1], y[1], 55, aux, auxrows);
+    drawline8(x[2], y[2], x[1], y[1], 55, aux, auxrows);
+    drawline8(x[0], y[0], x[2], y[2], 55, aux, auxrows);
+}
+
+} // namespace
+
+void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
+{
+    if (curface == 0 || curpoint == 0 || objs == 0) return;
+    const int32_t width = DisplayState.width;
+    const int32_t height = DisplayState.height;
+    FaceSetupRecord& f = FaceSetup;
+
+    for (int32_t k = 0; k < curface; ++k) {
+        const int32_t a = order[k];
+        const int32_t j = entryof(a);
+        if (j < 0) continue;
+        const Image32 tex = image[j];
+        const uint8_t drawmode = mode[j];
+        const int32_t p[3] = {pa[a], pb[a], pc[a]};
+        for (int i = 0; i < 3; ++i) f.x[i] = sx[p[i]];
+
+        if (drawmode == 9) drawomnilight(frame, tex, p[0], p[1]);
+
+        // Faces wholly beside the screen; the fillers clip rows themselves.
+        const int32_t nx[3] = {nearest32(f.x[0]), nearest32(f.x[1]), nearest32(f.x[2])};
+        if (nx[0] < 0 && nx[1] < 0 && nx[2] < 0) continue;
+        if (nx[0] >= width && nx[1] >= width && nx[2] >= width) continue;
+
+        for (int i = 0; i < 3; ++i) {
+            f.y[i] = static_cast<float>(height) - sy[p[i]];
+            f.z[i] = nonzerodepth(sz[p[i]]);
+        }
+        switch (drawmode) {
+        case 3:
+            for (int i = 0; i < 3; ++i) {
+                f.u[i] = au[p[i]];
+                f.v[i] = av[p[i]];
+            }
+            if (tex) face_affine(frame, tex);
+            break;
+        case 4:
+            for (int i = 0; i < 3; ++i) {
+                f.u[i] = tu[p[i]];
+                f.v[i] = tv[p[i]];
+            }
+            if (tex) face_persp(frame, tex);
+            break;
+        case 5:
+            for (int i = 0; i < 3; ++i) {
+                f.u[i] = tu[p[i]];
+                f.v[i] = tv[p[i]];
+                f.red[i] = nonnegative(lr[p[i]]);
+                f.green[i] = nonnegative(lg[p[i]]);
+                f.blue[i] = nonnegative(lb[p[i]]);
+            }
+            if (tex) face_lit(frame, tex);
+            break;
+        case 10:
+            for (int i = 0; i < 3; ++i) {
+                f.u[i] = tu[p[i]];
+                f.v[i] = tv[p[i]];
+                f.red[i] = f.green[i] = f.blue[i] = nonnegative(au[p[i]]);
+            }
+            if (tex) face_glass(frame, tex);
+            break;
+        case 11:
+            face_depthid(frame, image2[j], a);
+            break;
+        case 14:
+            drawcorners(frame);
+            break;
+        case 26:
+            if (aux) drawedges8(p, aux, auxrows);
+            break;
+        default: // 9 is drawn above; other modes draw nothing
+            break;
+        }
+    }
+}
+
+void drawline8(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t value, uint8_t* aux, int32_t auxrows)
+{
+    if (!aux || auxrows <= 0) return;
+    const int64_t size = int64_t{auxpitch} * auxrows;
+    auto plot = [&](int64_t x, int64_t y) {
+        const int64_t at = x + int64_t{auxpitch} * y;
+        if (at >= 0 && at < size) aux[at] = value;
+    };
+    const int64_t dx = std::llabs(int64_t{x1} - x0);
+    const int64_t dy = std::llabs(int64_t{y1} - y0);
+    const int64_t stepx = x1 < x0 ? -1 : 1;
+    const int64_t stepy = y1 < y0 ? -1 : 1;
+    int64_t x = x0, y = y0, err = 0;
+    if (dx > dy) {
+        for (int64_t i = 0; i < dx; ++i) {
+            err += dy;
+            if (err >= dx) {
+                err -= dx;
+                y += stepy;
+            }
+            plot(x, y);
+            x += stepx;
+        }
+    } else {
+        const int64_t steps = dy > 0 ? dy : 1;
+        for (int64_t i = 0; i < steps; ++i) {
+            err += dx;
+            if (err >= dy) {
+                err -= dy;
+                x += stepx;
+            }
+            plot(x, y);
+            y += stepy;
+        }
+    }
+}

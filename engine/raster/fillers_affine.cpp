@@ -1,0 +1,45 @@
+// Draw mode 3: a texture mapped linearly across the screen (environment
+// mapping), opaque. u and v step in 16.16 integers along each span.
+#include "raster/convert.h"
+#include "raster/raster.h"
+#include "raster/walk.h"
+
+namespace {
+
+struct AffineRule {
+    static constexpr int count = 2; // u, v
+    uint32_t* frame;
+    const uint32_t* image;
+    uint32_t du = 0, dv = 0;
+
+    void gradients(const float* dadx)
+    {
+        du = static_cast<uint32_t>(raster::nearest32(dadx[0]));
+        dv = static_cast<uint32_t>(raster::nearest32(dadx[1]));
+    }
+
+    void span(int32_t index, int32_t count, const float* start) const
+    {
+        uint32_t* __restrict dst = frame + index;
+        const uint32_t* __restrict tex = image;
+        uint32_t u = static_cast<uint32_t>(raster::nearest32(start[0]));
+        uint32_t v = static_cast<uint32_t>(raster::nearest32(start[1]));
+        for (int32_t i = 0; i < count; ++i) {
+            dst[i] = tex[raster::texel(u, v)];
+            u += du;
+            v += dv;
+        }
+    }
+};
+
+} // namespace
+
+void face_affine(Image32 frame, Image32 image)
+{
+    const float values[2][3] = {
+        {FaceSetup.u[0], FaceSetup.u[1], FaceSetup.u[2]},
+        {FaceSetup.v[0], FaceSetup.v[1], FaceSetup.v[2]},
+    };
+    AffineRule rule{frame, image};
+    raster::walktriangle(rule, values);
+}

@@ -1,0 +1,159 @@
+// The triangle walk shared by every span filler.
+//
+// The corners of FaceSetup are sorted by row, faces that cannot be seen are
+// rejected, and a left and a right edge are walked in 16.16 fixed point row by
+// row. Each row's span runs from the first pixel centre at or right of the left
+// edge to the pixel before the right edge, clipped to the frame. A filler
+// supplies only its span rule:
+//
+//   static constexpr int count;   number of carried float values
+//   void gradients(const float* dadx);
+//       their per-pixel steps along a row, once per triangle before any span
+//   void span(int32_t index, int32_t count, const float* start);
+//       count > 0 pixels from frame index `index` on, the carried values at
+//       the first pixel's centre in start
+//
+// The carried values are interpolated linearly in screen space; the edges
+// step in integers, the carried values in floats, in exactly this order of
+// operations, so every filler covers the same pixels.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "core/settings.h"
+#include "raster/convert.h"
+#include "raster/raster.h"
+
+namespace raster {
+
+// values[k][i] is carried value k at corner i.
+template <class Rule>
+void walktriangle(Rule& rule, const float (*values)[3])
+{
+    constexpr int n = Rule::count;
+    FaceSetupRecord& f = FaceSetup;
+    const int32_t width = DisplayState.width;
+    const int32_t height = DisplayState.height;
+
+    // Sort by row; strict comparisons keep corners of equal rows in order.
+    int top = 0, mid = 1, bot = 2;
+    if (f.y[top] > f.y[mid]) std::swap(top, mid);
+    if (f.y[top] > f.y[bot]) std::swap(top, bot);
+    if (f.y[mid] > f.y[bot]) std::swap(mid, bot);
+
+    const int32_t cx[3] = {ceil32(f.x[0]), ceil32(f.x[1]), ceil32(f.x[2])};
+    const int32_t cytop = ceil32(f.y[top]), cymid = ceil32(f.y[mid]), cybot = ceil32(f.y[bot]);
+    if (cx[top] == cx[mid] && cx[mid] == cx[bot]) return; // one pixel column
+    if (cytop == cybot) return;                           // no row centre inside
+    if (cybot < 0 || cytop >= height) return;
+    if (cx[0] < 0 && cx[1] < 0 && cx[2] < 0) return;
+    if (cx[0] >= width && cx[1] >= width && cx[2] >= width) return;
+
+    for (int i = 0; i < 3; ++i) f.fx[i] = truncate32(f.x[i] * 65536.0f);
+    const int32_t* fx = f.fx;
+
+    const float dytm = f.y[mid] - f.y[top];
+    const float dytb = f.y[bot] - f.y[top];
+    const float dymb = f.y[bot] - f.y[mid];
+
+    // Long edge top -> bot, and which side it is at the middle corner's row.
+    const int32_t slong = nearest32(static_cast<float>(wrapsub(fx[bot], fx[top])) / dytb);
+    float dlong[n];
+    for (int k = 0; k < n; ++k) dlong[k] = (values[k][bot] - values[k][top]) / dytb;
+    const float xmidlong = static_cast<float>(fx[top]) + static_cast<float>(slong) * dytm;
+    const float w = static_cast<float>(fx[mid]) - xmidlong;
+    if (w == 0.0f) return; // collinear
+    const bool longleft = w > 0.0f;
+
+    float dadx[n];
+    for (int k = 0; k < n; ++k) {
+        const float amidlong = values[k][top] + dlong[k] * dytm;
+        dadx[k] = (values[k][mid] - amidlong) * 65536.0f / w;
+    }
+    rule.gradients(dadx);
+
+    int32_t xl = 0, xr = 0, sl = 0, sr = 0;
+    float edge[n] = {}, dady[n] = {};
+
+    auto drawrow = [&](int32_t r) {
+        int32_t xs = ceil16(xl);
+        float px = static_cast<float>(wrapsub(static_cast<int32_t>(static_cast<uint32_t>(xs) << 16), xl)) /
+                   65536.0f;
+        if (xs < 0) { // left clip: the values advance across the clipped pixels
+            px = px - static_cast<float>(xs);
+            xs = 0;
+        }
+        const int32_t xe = std::min(ceil16(xr), width);
+        if (xe <= xs) return;
+        float start[n];
+        for (int k = 0; k < n; ++k) start[k] = edge[k] + dadx[k] * px;
+        rule.span(r * width + xs, xe - xs, start);
+    };
+    // Rows above the frame still step the edges, so clipping changes no value.
+    auto steprow = [&] {
+        xl = wrapadd(xl, sl);
+        xr = wrapadd(xr, sr);
+        for (int k = 0; k < n; ++k) edge[k] += dady[k];
+    };
+
+    // Upper part: rows cytop up to cymid (exclusive).
+    const float py = static_cast<float>(cytop) - f.y[top];
+    if (cytop < cymid) {
+        const int32_t sshort = nearest32(static_cast<float>(wrapsub(fx[mid], fx[top])) / dytm);
+        if (longleft) {
+            sl = slong;
+            sr = sshort;
+            for (int k = 0; k < n; ++k) dady[k] = dlong[k];
+        } else {
+            sl = sshort;
+            sr = slong;
+            for (int k = 0; k < n; ++k) dady[k] = (values[k][mid] - values[k][top]) / dytm;
+        }
+        xl = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sl) * py);
+        xr = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sr) * py);
+        for (int k = 0; k < n; ++k) edge[k] = values[k][top] + dady[k] * py;
+    } else {
+        // No upper rows: place the long edge only; the lower part sets the short one.
+        const int32_t xlong = truncate32(static_cast<float>(fx[top]) + static_cast<float>(slong) * py);
+        if (longleft) {
+            xl = xlong;
+            sl = slong;
+            for (int k = 0; k < n; ++k) {
+                dady[k] = dlong[k];
+                edge[k] = values[k][top] + dady[k] * py;
+            }
+        } else {
+            xr = xlong;
+            sr = slong;
+        }
+    }
+    for (int32_t r = cytop; r < cymid; ++r) {
+        if (r >= height) return;
+        if (ceil16(xr) > 0 && r >= 0) drawrow(r);
+        steprow();
+    }
+
+    // Lower part: rows cymid through cybot inclusive.
+    if (cymid == cybot) return;
+    const float pm = static_cast<float>(cymid) - f.y[mid];
+    const int32_t smb = nearest32(static_cast<float>(wrapsub(fx[bot], fx[mid])) / dymb);
+    if (!longleft) {
+        sl = smb;
+        xl = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
+        for (int k = 0; k < n; ++k) {
+            dady[k] = (values[k][bot] - values[k][mid]) / dymb;
+            edge[k] = values[k][mid] + dady[k] * pm;
+        }
+    } else {
+        sr = smb;
+        xr = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
+    }
+    for (int32_t r = cymid; r <= cybot && r < height; ++r) {
+        if (ceil16(xr) > 0 && r >= 0) drawrow(r);
+        steprow();
+    }
+}
+
+} // namespace raster
