@@ -19,6 +19,18 @@ std::pair<std::string, std::string> card_environment(Card card)
     return {};
 }
 
+std::string command_tail_from_arguments(int argc, const char* const* argv)
+{
+    std::string tail;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            tail += ' ';
+        tail += argv[i];
+    }
+    size_t first = tail.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : tail.substr(first);
+}
+
 void Dos::reset(const Config& config)
 {
     std::lock_guard lock(mutex_);

@@ -34,6 +34,10 @@ private:
     std::string command_tail_;
 };
 
+// The command tail DOS gives a program started with `argv`: the arguments
+// after the program name joined by single spaces, leading blanks removed.
+std::string command_tail_from_arguments(int argc, const char* const* argv);
+
 // The variable a PC with `card` fitted gets from its start-up files: name and
 // value, or an empty name for no card.
 std::pair<std::string, std::string> card_environment(Card card);

@@ -8,22 +8,6 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 
-namespace {
-// The command line after the program name, as DOS passes it: arguments
-// joined by single spaces, leading blanks removed.
-std::string command_tail(int argc, char** argv)
-{
-    std::string tail;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1)
-            tail += ' ';
-        tail += argv[i];
-    }
-    size_t first = tail.find_first_not_of(" \t");
-    return first == std::string::npos ? std::string() : tail.substr(first);
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     // Opening the sound system only to choose a default: skip it when MACHINE_AUDIO is set.
@@ -35,7 +19,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    config->command_tail = command_tail(argc, argv);
+    config->command_tail = machine::command_tail_from_arguments(argc, argv);
     machine::the_machine().boot(*config);
     dos_exit(program_main());
 }

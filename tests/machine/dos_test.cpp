@@ -97,6 +97,24 @@ TEST(DosEnvironment, CommandTailAndHostVariables)
     unsetenv("VEDA_TEST_VARIABLE");
 }
 
+TEST(DosCommandTail, ArgumentsJoinedWithLeadingBlanksRemoved)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {{"tarnis"}, ""},
+        {{"tarnis", "/s"}, "/s"},
+        {{"tarnis", "/s", "/p220", "/i7"}, "/s /p220 /i7"},
+        {{"tarnis", "  /f", "x y"}, "/f x y"},
+        {{"tarnis", "", "/8"}, "/8"},
+        {{"tarnis", " ", " "}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(machine::command_tail_from_arguments(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
+}
+
 TEST(DosConsole, CaptureSeesTheProgramsBytes)
 {
     support::boot_machine();
