@@ -1,6 +1,8 @@
 // What the timer and keyboard poll feel like with the real clock:
 //  - TimerUnderFullLoad: every core busy, IRQ 0 at 90.1 Hz (divisor 13240) for
 //    10 s; the interrupt count against the rate, and how late handlers run.
+//  - FrameClockRealTime: the engine's handler installed with 13240 for 10 s;
+//    the frame clock's rate against the BIOS rate of 18.2065 Hz.
 //  - IdleKeyPoll: a program that only polls for a key; the CPU it uses.
 //  - WorkingLoopPoll: a loop doing ~20 µs of work per poll; time per pass
 //    with and without the poll (the idle pacing must not slow it).
@@ -102,6 +104,25 @@ void TimerUnderFullLoad(benchmark::State& state)
     }
 }
 BENCHMARK(TimerUnderFullLoad)->Iterations(1)->Unit(benchmark::kSecond);
+
+void FrameClockRealTime(benchmark::State& state)
+{
+    for (auto _ : state) {
+        boot_real();
+        hooktimer(divisor, [] {});
+        FrameClock->store(0);
+        auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        uint32_t ticks = FrameClock->load();
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        unhooktimer();
+        double rate = ticks / elapsed;
+        state.counters["frameclock_hz"] = rate;
+        state.counters["rate_error_pct"] = 100.0 * (rate - 1193182.0 / 65536.0) / (1193182.0 / 65536.0);
+        support::boot_machine();
+    }
+}
+BENCHMARK(FrameClockRealTime)->Iterations(1)->Unit(benchmark::kSecond);
 
 void IdleKeyPoll(benchmark::State& state)
 {

@@ -51,7 +51,7 @@ uint8_t* conventional_memory_block()
 Machine::Machine()
     : memory(conventional_memory_block()),
       pic(ports),
-      pit(ports, [this] { return clock_.now(); }),
+      pit(ports, [this] { return clock_.now(); }, [this] { device_changed(); }),
       bios(memory, ports, cpu),
       dpmi(memory, [this](uint8_t intno, RealModeRegs& regs) { return real_mode_interrupt(intno, regs); })
 {

@@ -19,7 +19,8 @@ uint16_t to_bcd(uint32_t value)
 }
 } // namespace
 
-Pit::Pit(PortBus& ports, std::function<uint64_t()> now) : now_(std::move(now))
+Pit::Pit(PortBus& ports, std::function<uint64_t()> now, std::function<void()> rescheduled)
+    : now_(std::move(now)), rescheduled_(std::move(rescheduled))
 {
     reset(0);
     claim_ = ports.claim(
@@ -31,12 +32,19 @@ Pit::Pit(PortBus& ports, std::function<uint64_t()> now) : now_(std::move(now))
             return read(counters_[port - 0x40], now_());
         },
         [this](uint16_t port, uint8_t value) {
-            std::lock_guard lock(mutex_);
-            uint64_t now = now_();
-            if (port == 0x43)
-                control(value, now);
-            else
-                write(counters_[port - 0x40], value, now);
+            uint64_t edge_before, edge_after;
+            {
+                std::lock_guard lock(mutex_);
+                uint64_t now = now_();
+                edge_before = counters_[0].edge;
+                if (port == 0x43)
+                    control(value, now);
+                else
+                    write(counters_[port - 0x40], value, now);
+                edge_after = counters_[0].edge;
+            }
+            if (edge_after != edge_before && rescheduled_)
+                rescheduled_();
         });
 }
 

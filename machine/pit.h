@@ -17,8 +17,9 @@ constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
 
 class Pit {
 public:
-    // `now` gives machine time in input clocks.
-    Pit(PortBus& ports, std::function<uint64_t()> now);
+    // `now` gives machine time in input clocks; `rescheduled` is told when a
+    // port write moved counter 0's next edge (a sleeping clock must wake).
+    Pit(PortBus& ports, std::function<uint64_t()> now, std::function<void()> rescheduled = {});
 
     // The BIOS's programming: counter 0 in mode 3 with count 0 (65536) from `start`.
     void reset(uint64_t start);
@@ -59,6 +60,7 @@ private:
     void catch_up(Counter& c, uint64_t now);
 
     std::function<uint64_t()> now_;
+    std::function<void()> rescheduled_;
     std::mutex mutex_;
     Counter counters_[3];
     PortBus::Claim claim_;

@@ -187,6 +187,24 @@ TEST_F(RealClockInterruptTest, HandlersRunOnTheMachineThreadOutsideDisabledSecti
     EXPECT_NE(handler_thread.load(), std::this_thread::get_id());
 }
 
+TEST_F(RealClockInterruptTest, FasterRateTakesEffectAtOnce)
+{
+    // The machine thread sleeps towards the power-on rate's next edge (55 ms
+    // away); reprogramming must wake it for the new, nearer one.
+    static std::atomic<bool> ran{false};
+    ran = false;
+    set_vector(8, code_address([] {
+        ran = true;
+        outp8(0x20, 0x20);
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto start = std::chrono::steady_clock::now();
+    program_timer(1193);
+    while (!ran.load() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100))
+        std::this_thread::yield();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+}
+
 TEST_F(RealClockInterruptTest, BiosTickFollowsTheWallClock)
 {
     auto* ticks = static_cast<std::atomic<uint32_t>*>(linear_pointer(0x46C, 4));
