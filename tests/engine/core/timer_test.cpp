@@ -2,6 +2,8 @@
 #include "core/timer.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/fatal.h"
 #include "core/settings.h"
@@ -179,6 +181,25 @@ TEST_F(TimerTest, FatalExitRestoresTheTimer)
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.console, "restored");
+}
+
+TEST(TimerRealClock, HandlerRunsOnTheMachineThreadUntilUnhooked)
+{
+    machine::Config config = support::stepped_config();
+    config.clock.kind = machine::ClockSetting::Kind::real;
+    support::boot_machine(config);
+    EngineSettings.timerhooked = 0;
+    callbacks = 0;
+    ASSERT_EQ(hooktimer(1193, count_callback), 1); // 1 kHz
+    FrameClock->store(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    unhooktimer();
+    int after_unhook = callbacks.load();
+    EXPECT_GT(after_unhook, 100);
+    EXPECT_NEAR(FrameClock->load(), after_unhook * 1193.0 / 65536.0, 2.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(callbacks.load(), after_unhook);
+    support::boot_machine();
 }
 
 } // namespace
