@@ -20,36 +20,44 @@ size_t pixelcount()
 // (B + G + R) >> 2: 0 to 191, an index into the grey ramp.
 inline uint8_t grey(uint32_t p) { return uint8_t(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) >> 2); }
 
-} // namespace
+// The grey and high-colour converters work in blocks of `block` pixels
+// copied through local arrays: the compiler then knows source and video
+// memory do not overlap and turns each block into a few vector steps.
+constexpr size_t block = 16;
 
-void greyframe(const uint32_t* source, uint8_t* destination)
+template <class Out, class Convert>
+void convertblocks(const uint32_t* source, Out* destination, Convert convert)
 {
     const size_t n = pixelcount();
     size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        destination[i] = grey(source[i]);
-        destination[i + 1] = grey(source[i + 1]);
+    for (; i + block <= n; i += block) {
+        uint32_t in[block];
+        Out out[block];
+        std::memcpy(in, source + i, sizeof in);
+        for (size_t j = 0; j < block; j++)
+            out[j] = convert(in[j]);
+        std::memcpy(destination + i, out, sizeof out);
     }
-    if (i < n)
-        destination[i] = grey(source[i]);
+    for (; i < n; i++)
+        destination[i] = convert(source[i]);
 }
+
+} // namespace
+
+void greyframe(const uint32_t* source, uint8_t* destination) { convertblocks(source, destination, grey); }
 
 void rgb555frame(const uint32_t* source, uint16_t* destination)
 {
-    const size_t n = pixelcount();
-    for (size_t i = 0; i < n; i++) {
-        const uint32_t p = source[i];
-        destination[i] = uint16_t((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
-    }
+    convertblocks(source, destination, [](uint32_t p) {
+        return uint16_t((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+    });
 }
 
 void rgb565frame(const uint32_t* source, uint16_t* destination)
 {
-    const size_t n = pixelcount();
-    for (size_t i = 0; i < n; i++) {
-        const uint32_t p = source[i];
-        destination[i] = uint16_t((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
-    }
+    convertblocks(source, destination, [](uint32_t p) {
+        return uint16_t((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+    });
 }
 
 void rgb888frame(const uint32_t* source, uint8_t* destination)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/settings.h"
+#include "display/display.h"
 #include "machine/video/install.h"
 #include "support/machine_harness.h"
 
@@ -42,6 +43,7 @@ protected:
 
     void TearDown() override
     {
+        vbefreeblocks(); // the VBE blocks belong to this machine's DOS memory
         std::free(DisplayState.emulationbuffer);
         DisplayState = DisplayStateRecord{};
         EngineSettings = EngineSettingsRecord{};

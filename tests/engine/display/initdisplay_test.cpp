@@ -74,6 +74,8 @@ struct RenderSizeCase {
     bool drawable;
 };
 
+void PrintTo(const RenderSizeCase& c, std::ostream* out) { *out << c.name; }
+
 class RenderSize : public DisplayTest, public testing::WithParamInterface<RenderSizeCase> {};
 
 TEST_P(RenderSize, ProductionsRefuseSizesTheyCannotDraw)
@@ -115,6 +117,8 @@ struct LayoutCase {
     const char* message;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class Layout : public DisplayTest, public testing::WithParamInterface<LayoutCase> {};
 
 // Tools may show any size, but never one that would run past video memory.
@@ -155,6 +159,8 @@ struct VesaFailureCase {
     const char* name;
     machine::VesaFaults faults;
 };
+
+void PrintTo(const VesaFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class VesaFailure : public DisplayTest, public testing::WithParamInterface<VesaFailureCase> {};
 

@@ -14,6 +14,8 @@ struct VmodeCase {
     uint8_t emulation;
 };
 
+void PrintTo(const VmodeCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadVmode : public DisplayTest, public testing::WithParamInterface<VmodeCase> {};
 
 TEST_P(ReadVmode, FillsTheDisplayRecords)

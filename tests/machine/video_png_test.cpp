@@ -1,0 +1,106 @@
+// PNG files of frames and the png:DIR capture output.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "machine/host/video_output.h"
+#include "machine/host/video_png_file.h"
+
+namespace {
+
+using namespace machine;
+
+VideoFrame pattern(int width, int height, uint32_t salt)
+{
+    VideoFrame frame;
+    frame.width = width;
+    frame.height = height;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            frame.pixels.push_back((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ salt) & 0x00FFFFFF);
+    return frame;
+}
+
+class PngTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int made = 0;
+        folder = std::filesystem::path(testing::TempDir()) /
+                 ("video_png_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
+        std::filesystem::remove_all(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::unique_ptr<VideoOutput> capture(std::string& error)
+    {
+        VideoSetting setting;
+        setting.kind = VideoSetting::Kind::png;
+        setting.png_dir = folder.string();
+        return make_video_output(setting, [] {}, error);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(PngTest, FileRoundTrip)
+{
+    std::filesystem::create_directories(folder);
+    const VideoFrame frame = pattern(37, 11, 5);
+    std::string error;
+    ASSERT_TRUE(write_png((folder / "a.png").string(), frame, error)) << error;
+    VideoFrame back;
+    ASSERT_TRUE(read_png((folder / "a.png").string(), back, error)) << error;
+    EXPECT_EQ(back.width, 37);
+    EXPECT_EQ(back.height, 11);
+    EXPECT_EQ(back.pixels, frame.pixels);
+
+    std::ofstream(folder / "b.png") << "not a picture";
+    EXPECT_FALSE(read_png((folder / "b.png").string(), back, error));
+    EXPECT_NE(error.find("b.png"), std::string::npos);
+}
+
+TEST_F(PngTest, CaptureNumbersEveryFrame)
+{
+    std::string error;
+    auto output = capture(error);
+    ASSERT_TRUE(output) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the folder is made";
+    EXPECT_TRUE(output->wants_frame());
+    for (uint32_t i = 0; i < 10; i++)
+        ASSERT_TRUE(output->show(pattern(64, 40, i), error)) << error;
+    ASSERT_TRUE(output->finish(error)) << error;
+    for (uint32_t i = 0; i < 10; i++) {
+        VideoFrame back;
+        char name[16];
+        std::snprintf(name, sizeof name, "%06u.png", i);
+        ASSERT_TRUE(read_png((folder / name).string(), back, error)) << error;
+        EXPECT_EQ(back.pixels, pattern(64, 40, i).pixels) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "000010.png"));
+}
+
+TEST_F(PngTest, UnusableFolderIsRefusedNamingTheVariable)
+{
+    folder = "/proc/no_such_capture_folder";
+    std::string error;
+    EXPECT_FALSE(capture(error));
+    EXPECT_EQ(error.rfind("MACHINE_VIDEO: ", 0), 0u) << error;
+    EXPECT_NE(error.find("/proc/no_such_capture_folder"), std::string::npos);
+}
+
+TEST_F(PngTest, WriteFailureIsReported)
+{
+    std::string error;
+    auto output = capture(error);
+    ASSERT_TRUE(output) << error;
+    std::filesystem::remove_all(folder);
+    bool shown = true;
+    for (int i = 0; i < 20 && shown; i++)
+        shown = output->show(pattern(8, 8, 0), error);
+    const bool finished = output->finish(error);
+    EXPECT_FALSE(shown && finished) << "a lost frame is not success";
+    EXPECT_NE(error.find("000000.png"), std::string::npos) << error;
+}
+
+} // namespace
