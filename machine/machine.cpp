@@ -65,6 +65,7 @@ Machine::~Machine() { stop_thread(); }
 
 void Machine::boot(const Config& config)
 {
+    cpu.abandon_gate(); // a caller with interrupts disabled would hold the thread at the gate
     stop_thread();
     cpu.set_threaded(false);
     while (!parts_.empty())
