@@ -2,7 +2,10 @@
 #include "machine/host/host_probe.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <initializer_list>
 
 namespace machine {
@@ -17,8 +20,38 @@ bool display_available()
     return false;
 }
 
+namespace {
+// The sound libraries complain on stderr about every device they do not find;
+// a probe keeps that quiet.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(2))
+    {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr()
+    {
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+} // namespace
+
 bool audio_available()
 {
+    std::fflush(stderr);
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     SDL_AudioSpec wanted{};
