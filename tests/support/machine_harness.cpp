@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/settings.h"
 #include "platform/platform.h"
 
 namespace support {
@@ -26,6 +27,8 @@ machine::Machine& boot_machine(const machine::Config& config)
 {
     machine::Machine& pc = machine::the_machine();
     pc.boot(config);
+    // The fresh machine has the BIOS timer handler: the engine's is not installed.
+    EngineSettings.timerhooked = 0;
     return pc;
 }
 

@@ -3,7 +3,8 @@
 //   support/machine_harness.h
 //   - stepped_config(fps): a headless machine on the stepped clock with a raw
 //     console and no sound card variable forced; tweak the copy and boot it.
-//   - boot_machine(config): power-on reset of the process's machine.
+//   - boot_machine(config): power-on reset of the process's machine (the
+//     engine's timer counts as unhooked again).
 //   - MachineTest: a fixture whose every test starts on a fresh stepped machine;
 //     override `configure` to change the settings.
 //   - ConsoleCapture: the console bytes (raw code page 865) written while it lives.

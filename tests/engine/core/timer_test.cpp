@@ -21,7 +21,6 @@ protected:
     {
         support::MachineTest::SetUp();
         callbacks = 0;
-        EngineSettings.timerhooked = 0;
     }
     void TearDown() override { unhooktimer(); }
 
@@ -61,7 +60,6 @@ TEST_F(TimerTest, SetTimerRateSpeedsTheClockButNotTheStep)
     };
     for (Case c : {Case{40, 10280, 23.45}, Case{50, 12850, 18.76}, Case{160, 41120, 5.86}}) {
         support::boot_machine();
-        EngineSettings.timerhooked = 0;
         ASSERT_EQ(hooktimer(13240, count_callback), 1);
         settimerrate(c.a);
         EXPECT_EQ(pc().pit.divisor(), c.divisor);
@@ -132,7 +130,6 @@ TEST_F(TimerTest, FailedLockInstallsNothingAndKeepsNothingLocked)
 {
     for (int successes : {0, 1, 3}) {
         support::boot_machine();
-        EngineSettings.timerhooked = 0;
         machine::FarAddress before = pc().cpu.vector(8);
         pc().dpmi.fail_locks_after(successes);
         EXPECT_EQ(hooktimer(13240, count_callback), 0);
@@ -188,7 +185,6 @@ TEST(TimerRealClock, HandlerRunsOnTheMachineThreadUntilUnhooked)
     machine::Config config = support::stepped_config();
     config.clock.kind = machine::ClockSetting::Kind::real;
     support::boot_machine(config);
-    EngineSettings.timerhooked = 0;
     callbacks = 0;
     ASSERT_EQ(hooktimer(1193, count_callback), 1); // 1 kHz
     FrameClock->store(0);
