@@ -1,5 +1,6 @@
 // The DOS services of the emulated PC other than exit (see Machine): the
-// console (int 21h handle 1), the program's environment and its command tail.
+// console (int 21h handle 1), standard input (the host's, as key presses), the
+// program's environment and its command tail.
 #pragma once
 
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "machine/config.h"
 #include "machine/host/console_writer.h"
+#include "machine/host/standard_input.h"
 
 namespace machine {
 
@@ -27,6 +29,8 @@ public:
     const char* command_tail() const { return command_tail_.c_str(); }
 
     ConsoleWriter console;
+    // Kept across boots: the host's standard input belongs to the process.
+    StandardInput standard_input;
 
 private:
     std::mutex mutex_;

@@ -70,6 +70,12 @@ void* linear_pointer(uint32_t linear, size_t bytes);
 void dos_write(const char* bytes, size_t count);
 // Keyboard status (int 21h 0Bh): nonzero while a key is waiting; never reads it.
 int dos_keywaiting();
+// Character input without echo (int 21h 08h): waits for a key, takes it out of
+// the buffer and returns its character (0 to 255). Returns -1 instead of
+// waiting forever when no key waits and none can come from standard input or
+// the key script; keys of a window are not waited for, so a program fed from a
+// window asks dos_keywaiting first.
+int dos_readchar();
 // Program exit (int 21h 4Ch).
 [[noreturn]] void dos_exit(int code);
 // Environment lookup; null when the variable is not set.

@@ -89,7 +89,23 @@ void* linear_pointer(uint32_t linear, size_t bytes)
 
 void dos_write(const char* bytes, size_t count) { pc().dos.console.write(bytes, count); }
 
-int dos_keywaiting() { return pc().poll_keyboard() ? 0xFF : 0; }
+int dos_keywaiting()
+{
+    pc().dos.standard_input.pump(pc().keyboard);
+    return pc().poll_keyboard() ? 0xFF : 0;
+}
+
+int dos_readchar()
+{
+    // DOS waits in its keyboard loop: every turn is a poll, so machine time runs
+    // (the stepped clock steps) while the program waits.
+    for (;;) {
+        if (dos_keywaiting())
+            return pc().keyboard.read();
+        if (pc().dos.standard_input.ended() && !pc().keyboard.scripted_keys_left())
+            return -1;
+    }
+}
 
 void dos_exit(int code) { pc().exit(code); }
 
