@@ -1,0 +1,19 @@
+// Picture buffers of the productions: allocation at start-up and loading of
+// a bitmap of a caller-known size through the shared loading buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/settings.h"
+#include "image/bmp.h"
+
+// Bytes of the loading buffer both productions allocate.
+constexpr size_t loadingbuffersize = bmpbuffersize;
+
+// A zeroed heap block of `bytes` bytes; stops the program when memory runs out.
+void* allocbuffer(size_t bytes);
+
+// loadbmp + bmptoimage of a width x height picture. A file that cannot be
+// opened ends the program with "COuLDn'T finD ThA FiLeZ" and exit code 0.
+void loadpicture(const char* name, uint8_t* loadingbuffer, Image32 picture, int32_t width, int32_t height);

@@ -1,0 +1,52 @@
+// Running a built program of the project as a child process, the way a user
+// runs it: in a chosen working directory, with extra environment variables,
+// capturing its console bytes (standard output), its standard error and its
+// exit code. The child is killed when it runs past the time limit.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace support {
+
+struct ProcessResult {
+    int exit_code = -1;   // when it exited
+    int signal = 0;       // when a signal ended it (SIGKILL after the time limit)
+    bool timed_out = false;
+    std::string out;      // standard output (the DOS console)
+    std::string err;      // standard error
+};
+
+struct ProcessOptions {
+    std::string cwd;                          // empty: the test's own
+    std::map<std::string, std::string> env;   // set (or, with an empty value, cleared) for the child
+    std::vector<std::string> unset;           // removed from the child's environment
+    double time_limit_s = 300;
+};
+
+// Runs `program` (a path) with `args`.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options = {});
+
+// $VEDA_BIN/name: a program of this build.
+std::string built_program(const std::string& name);
+// $VEDA_CONTENT/name: a file of the content pack of this build.
+std::string content_path(const std::string& name = "");
+
+// A fresh empty directory below the system's temporary directory, removed
+// with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace support
