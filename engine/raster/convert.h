@@ -1,4 +1,5 @@
-// Float to int32 conversions and 16.16 helpers of the rasterizer.
+// Number conversions, 16.16 helpers and small pixel operations of the
+// rasterizer.
 //
 // The conversions behave like the PC's own instructions: round to nearest
 // (ties to even) or truncate, and a value outside the int32 range or NaN gives
@@ -9,15 +10,15 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace raster {
 
 inline int32_t nearest32(float f)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
@@ -27,11 +28,56 @@ inline int32_t nearest32(float f)
 
 inline int32_t truncate32(float f)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return _mm_cvttss_si32(_mm_set_ss(f));
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
+#endif
+}
+
+// Four-lane vectors; the run arithmetic and the kernels work on them.
+using v4sf = float __attribute__((vector_size(16)));
+using v4si = int32_t __attribute__((vector_size(16)));
+using v4su = uint32_t __attribute__((vector_size(16)));
+
+// Four lanes at once, each exactly as nearest32.
+inline v4si nearest4(v4sf f)
+{
+#if defined(__SSE2__)
+    return reinterpret_cast<v4si>(_mm_cvtps_epi32(reinterpret_cast<__m128>(f)));
+#else
+    return v4si{nearest32(f[0]), nearest32(f[1]), nearest32(f[2]), nearest32(f[3])};
+#endif
+}
+
+// The four bytes of a texel, one per lane (byte k in lane k).
+inline v4si texelbytes(uint32_t t)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(t));
+    return reinterpret_cast<v4si>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+#else
+    return v4si{static_cast<int32_t>(t & 0xFF), static_cast<int32_t>((t >> 8) & 0xFF),
+                static_cast<int32_t>((t >> 16) & 0xFF), static_cast<int32_t>(t >> 24)};
+#endif
+}
+
+// Four pixels at once: each colour byte of a plus the same byte of b,
+// saturated at 255; top bytes 0.
+inline v4su addsaturate4(v4su a, v4su b)
+{
+#if defined(__SSE2__)
+    const __m128i sum = _mm_adds_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b));
+    return reinterpret_cast<v4su>(sum) & 0xFFFFFF;
+#else
+    a &= 0xFFFFFF;
+    b &= 0xFFFFFF;
+    const v4su sum = (a & 0x7F7F7F) + (b & 0x7F7F7F);        // no carry between bytes
+    const v4su carry = ((a & b) | ((a | b) & sum)) & 0x808080; // carry out of each byte's bit 7
+    const v4su wrapped = sum ^ ((a ^ b) & 0x808080);
+    return wrapped | ((carry << 1) - (carry >> 7)); // bytes that overflowed become 255
 #endif
 }
 

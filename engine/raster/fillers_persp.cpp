@@ -7,6 +7,7 @@
 // change shifted right by spanshift. The pixel kernels then only read
 // textures and LightTable.
 #include <algorithm>
+#include <cstring>
 
 #include "core/settings.h"
 #include "image/tables.h"
@@ -28,62 +29,66 @@ bool runsettings(int32_t& length, int32_t& shift)
     return shift >= 0 && shift <= 30 && length == (int32_t{1} << shift);
 }
 
-// Span rule for m quantities (u, v, then the light values) besides q; Pixels
-// draws up to one run from 16.16 start values a and steps da.
+// Span rule for m quantities besides q; Pixels draws up to one run from 16.16
+// start values a and steps da. The run arithmetic works on all quantities at
+// once, four float lanes per vector: lane 0 of the first vector is q,
+// quantity k sits in lane k + 1 (of the flattened vectors), and the kernels
+// take their values from those lanes.
 template <int m, class Pixels>
 struct PerspectiveRule {
     static constexpr int count = m + 1; // q, then each quantity times q
+    static constexpr int vectors = (count + 3) / 4;
     uint32_t* frame;
     Pixels pixels;
     int32_t runlength;
     int32_t runshift;
-    float dadx[count] = {};
-    float run[count] = {}; // change over one whole run
+    raster::v4sf dadx[vectors] = {};
+    raster::v4sf run[vectors] = {}; // change over one whole run
 
     void gradients(const float* d)
     {
-        for (int k = 0; k < count; ++k) {
-            dadx[k] = d[k];
-            run[k] = static_cast<float>(runlength) * d[k];
-        }
+        std::memcpy(dadx, d, count * sizeof(float));
+        for (int j = 0; j < vectors; ++j) run[j] = static_cast<float>(runlength) * dadx[j];
     }
 
     void span(int32_t index, int32_t left, const float* start) const
     {
+        using raster::nearest4;
         uint32_t* dst = frame + index;
-        float q = start[0];
-        float aq[m]; // quantities times q at the current run end
-        float ae[m]; // exact quantities at the current run end
-        float z = 1.0f / q;
-        for (int k = 0; k < m; ++k) {
-            aq[k] = start[k + 1];
-            ae[k] = aq[k] * z;
-        }
-        int32_t a[m], da[m];
+        raster::v4sf x[vectors] = {}; // q and the quantities times q at the current run end
+        std::memcpy(x, start, count * sizeof(float));
+        raster::v4sf e[vectors]; // exact quantities at the current run end
+        float z = 1.0f / x[0][0];
+        for (int j = 0; j < vectors; ++j) e[j] = x[j] * z;
         while (left > 0) {
-            float as[m];
-            for (int k = 0; k < m; ++k) as[k] = ae[k];
+            raster::v4sf s[vectors];
+            raster::v4si da[vectors];
+            for (int j = 0; j < vectors; ++j) s[j] = e[j];
             if (left >= runlength) {
-                q += run[0];
-                z = 1.0f / q;
-                for (int k = 0; k < m; ++k) {
-                    aq[k] += run[k + 1];
-                    ae[k] = aq[k] * z;
-                    da[k] = nearest32(ae[k] - as[k]) >> runshift; // rounds toward minus infinity
+                for (int j = 0; j < vectors; ++j) x[j] += run[j];
+                z = 1.0f / x[0][0];
+                for (int j = 0; j < vectors; ++j) {
+                    e[j] = x[j] * z;
+                    da[j] = nearest4(e[j] - s[j]) >> runshift; // rounds toward minus infinity
                 }
             } else {
                 const float c = static_cast<float>(left);
-                q += c * dadx[0];
-                z = 1.0f / q;
-                for (int k = 0; k < m; ++k) {
-                    aq[k] += c * dadx[k + 1];
-                    ae[k] = aq[k] * z;
-                    da[k] = nearest32((ae[k] - as[k]) / c);
+                for (int j = 0; j < vectors; ++j) x[j] += c * dadx[j];
+                z = 1.0f / x[0][0];
+                for (int j = 0; j < vectors; ++j) {
+                    e[j] = x[j] * z;
+                    da[j] = nearest4((e[j] - s[j]) / c);
                 }
             }
             // Every run restarts from the exact value, so errors do not build up.
-            for (int k = 0; k < m; ++k) a[k] = nearest32(as[k]);
-            pixels.draw(dst, std::min(left, runlength), a, da);
+            raster::v4si a[vectors];
+            for (int j = 0; j < vectors; ++j) a[j] = nearest4(s[j]);
+            // Runs of the usual 16 pixels get a copy of the kernel unrolled for that count.
+            const int32_t n = std::min(left, runlength);
+            if (n == 16)
+                pixels.draw(dst, 16, a, da);
+            else
+                pixels.draw(dst, n, a, da);
             dst += runlength;
             left -= runlength;
         }
@@ -112,18 +117,20 @@ void drawperspective(Image32 frame, Pixels pixels, const float* const (&quantiti
     raster::walktriangle(rule, values);
 }
 
-// ---- Pixel kernels: n pixels from 16.16 values a stepped by da ------------
-// Two pixels per pass; the second pixel's coordinates are the first's plus one
-// step, so the result is that of one pixel per pass.
+// ---- Pixel kernels: n pixels from the 16.16 lanes a stepped by da ---------
 
-struct TexturePixels { // mode 4: the texel as it is
+using raster::v4si;
+
+struct TexturePixels { // mode 4: the texel as it is; lanes (q, u, v)
     const uint32_t* image;
 
-    void draw(uint32_t* __restrict dst, int32_t n, const int32_t* a, const int32_t* da) const
+    // Two pixels per pass; the second pixel's coordinates are the first's
+    // plus one step, so the result is that of one pixel per pass.
+    void draw(uint32_t* __restrict dst, int32_t n, const v4si* a, const v4si* da) const
     {
         const uint32_t* __restrict tex = image;
-        uint32_t u = static_cast<uint32_t>(a[0]), v = static_cast<uint32_t>(a[1]);
-        const uint32_t du = static_cast<uint32_t>(da[0]), dv = static_cast<uint32_t>(da[1]);
+        uint32_t u = static_cast<uint32_t>(a[0][1]), v = static_cast<uint32_t>(a[0][2]);
+        const uint32_t du = static_cast<uint32_t>(da[0][1]), dv = static_cast<uint32_t>(da[0][2]);
         for (; n >= 2; n -= 2, dst += 2) {
             dst[0] = tex[texel(u, v)];
             dst[1] = tex[texel(u + du, v + dv)];
@@ -134,58 +141,53 @@ struct TexturePixels { // mode 4: the texel as it is
     }
 };
 
-// LightTable entry of a light level (16.16) and one colour byte of a texel.
-inline uint32_t lit(const uint8_t* __restrict table, uint32_t level, uint32_t byte)
-{
-    return table[((level >> 8) & 0xFF00) | (byte & 0xFF)];
-}
-
-struct LitPixels { // mode 5: each colour byte through its own light row
+struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green | red, v)
     const uint32_t* image;
 
-    static uint32_t shade(const uint8_t* __restrict table, uint32_t t, uint32_t r, uint32_t g, uint32_t b)
-    {
-        return lit(table, b, t) | lit(table, g, t >> 8) << 8 | lit(table, r, t >> 16) << 16 | (t & 0xFF000000);
-    }
-
-    void draw(uint32_t* __restrict dst, int32_t n, const int32_t* a, const int32_t* da) const
+    void draw(uint32_t* dst, int32_t n, const v4si* a, const v4si* da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        uint32_t u = static_cast<uint32_t>(a[0]), v = static_cast<uint32_t>(a[1]);
-        uint32_t r = static_cast<uint32_t>(a[2]), g = static_cast<uint32_t>(a[3]), b = static_cast<uint32_t>(a[4]);
-        const uint32_t du = static_cast<uint32_t>(da[0]), dv = static_cast<uint32_t>(da[1]);
-        const uint32_t dr = static_cast<uint32_t>(da[2]), dg = static_cast<uint32_t>(da[3]),
-                       db = static_cast<uint32_t>(da[4]);
-        for (; n >= 2; n -= 2, dst += 2) {
-            dst[0] = shade(table, tex[texel(u, v)], r, g, b);
-            dst[1] = shade(table, tex[texel(u + du, v + dv)], r + dr, g + dg, b + db);
-            u += 2 * du;
-            v += 2 * dv;
-            r += 2 * dr;
-            g += 2 * dg;
-            b += 2 * db;
+        uint32_t u = static_cast<uint32_t>(a[0][1]) << 8; // column in the top byte
+        const uint32_t du = static_cast<uint32_t>(da[0][1]) << 8;
+        // Blue, green, red and v step together; their integer parts times 256
+        // are the LightTable rows of texel bytes 0, 1, 2 and the texture row.
+        v4si level = __builtin_shufflevector(a[0], a[1], 2, 3, 4, 5);
+        const v4si step = __builtin_shufflevector(da[0], da[1], 2, 3, 4, 5);
+        uint8_t* __restrict bytes = reinterpret_cast<uint8_t*>(dst);
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < n; ++i, bytes += 4) {
+            const v4si rows = (level >> 8) & 0xFF00;
+            const uint32_t t = tex[static_cast<uint32_t>(rows[3]) | (u >> 24)];
+            const v4si index = rows | raster::texelbytes(t);
+            std::memcpy(bytes, &t, 4); // the top byte stays the texel's
+            bytes[0] = table[static_cast<uint32_t>(index[0])];
+            bytes[1] = table[static_cast<uint32_t>(index[1])];
+            bytes[2] = table[static_cast<uint32_t>(index[2])];
+            level += step;
+            u += du;
         }
-        if (n) dst[0] = shade(table, tex[texel(u, v)], r, g, b);
     }
 };
 
-struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame
+struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame; lanes (q, u, v, green)
     const uint32_t* image;
 
-    void draw(uint32_t* __restrict dst, int32_t n, const int32_t* a, const int32_t* da) const
+    void draw(uint32_t* __restrict dst, int32_t n, const v4si* a, const v4si* da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        uint32_t u = static_cast<uint32_t>(a[0]), v = static_cast<uint32_t>(a[1]), g = static_cast<uint32_t>(a[2]);
-        const uint32_t du = static_cast<uint32_t>(da[0]), dv = static_cast<uint32_t>(da[1]),
-                       dg = static_cast<uint32_t>(da[2]);
+        uint32_t u = static_cast<uint32_t>(a[0][1]) << 8; // column in the top byte
+        const uint32_t du = static_cast<uint32_t>(da[0][1]) << 8;
+        uint32_t v = static_cast<uint32_t>(a[0][2]), g = static_cast<uint32_t>(a[0][3]);
+        const uint32_t dv = static_cast<uint32_t>(da[0][2]), dg = static_cast<uint32_t>(da[0][3]);
         for (int32_t i = 0; i < n; ++i) {
-            const uint32_t t = tex[texel(u, v)];
+            const uint32_t t = tex[((v >> 8) & 0xFF00) | (u >> 24)];
             const uint8_t* row = table + ((g >> 8) & 0xFF00);
             const uint32_t light = row[t & 0xFF] | row[(t >> 8) & 0xFF] << 8 | row[(t >> 16) & 0xFF] << 16;
-            // Each half is taken before the sum, so no byte carries into the next.
-            dst[i] = ((light >> 1) & 0x7F7F7F) + ((dst[i] >> 1) & 0x7F7F7F) + (t & 0xFF000000);
+            // Both halves are taken before the sum (the low bits dropped), so
+            // no byte carries into the next.
+            dst[i] = (((light & 0xFEFEFE) + (dst[i] & 0xFEFEFE)) >> 1) | (t & 0xFF000000);
             u += du;
             v += dv;
             g += dg;
@@ -203,7 +205,7 @@ void face_persp(Image32 frame, Image32 image)
 
 void face_lit(Image32 frame, Image32 image)
 {
-    const float* const quantities[5] = {FaceSetup.u, FaceSetup.v, FaceSetup.red, FaceSetup.green, FaceSetup.blue};
+    const float* const quantities[5] = {FaceSetup.u, FaceSetup.blue, FaceSetup.green, FaceSetup.red, FaceSetup.v};
     drawperspective<5>(frame, LitPixels{image}, quantities);
 }
 

@@ -1,24 +1,10 @@
 // Scaled additive sprites: a 256 x 256 image stretched over a rectangle and
 // added to the frame with per-byte saturation.
 #include <algorithm>
+#include <cstring>
 
 #include "raster/convert.h"
 #include "raster/raster.h"
-
-namespace {
-
-// Per-byte saturating sum of the three colour bytes; top byte 0.
-inline uint32_t addsaturate(uint32_t a, uint32_t b)
-{
-    a &= 0xFFFFFF;
-    b &= 0xFFFFFF;
-    const uint32_t sum = (a & 0x7F7F7F) + (b & 0x7F7F7F); // no carry between bytes
-    const uint32_t carry = ((a & b) | ((a | b) & sum)) & 0x808080; // carry out of each byte's bit 7
-    const uint32_t wrapped = sum ^ ((a ^ b) & 0x808080);
-    return wrapped | ((carry << 1) - (carry >> 7)); // bytes that overflowed become 255
-}
-
-} // namespace
 
 void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float h)
 {
@@ -55,15 +41,23 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
     const int32_t n = static_cast<int32_t>(cols - firstcol);
     v += static_cast<uint32_t>(dv) * static_cast<uint32_t>(firstrow);
 
-    const uint32_t* __restrict tex = image;
+    const uint32_t step = static_cast<uint32_t>(du);
     for (int64_t r = firstrow; r < endrow; ++r) {
         uint32_t* __restrict dst = frame + (y0 + r) * width + (x0 + firstcol);
-        const uint32_t* __restrict texrow = tex + ((v >> 8) & 0xFF00);
+        const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
         uint32_t u = ustart;
-        for (int32_t j = 0; j < n; ++j) {
-            dst[j] = addsaturate(texrow[(u >> 16) & 0xFF], dst[j]);
-            u += static_cast<uint32_t>(du);
+        int32_t j = 0;
+        for (; j + 4 <= n; j += 4, u += 4 * step) { // four pixels per pass
+            const raster::v4su texels = {texrow[(u >> 16) & 0xFF], texrow[((u + step) >> 16) & 0xFF],
+                                         texrow[((u + 2 * step) >> 16) & 0xFF],
+                                         texrow[((u + 3 * step) >> 16) & 0xFF]};
+            raster::v4su old;
+            std::memcpy(&old, dst + j, sizeof old);
+            const raster::v4su sum = raster::addsaturate4(texels, old);
+            std::memcpy(dst + j, &sum, sizeof sum);
         }
+        for (; j < n; ++j, u += step)
+            dst[j] = raster::addsaturate4(raster::v4su{texrow[(u >> 16) & 0xFF]}, raster::v4su{dst[j]})[0];
         v += static_cast<uint32_t>(dv);
     }
 }
