@@ -1,7 +1,8 @@
 // Loading and rendering the pack's scenes through the engine.
 #include "content_show.h"
 
-#include <cstdlib>
+#include <algorithm>
+
 
 #include "image/bmp.h"
 #include "image/tables.h"
@@ -10,21 +11,16 @@
 #include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
+#include "support/process.h"
 
 namespace content_test {
-
-std::string pack_path(const std::string& name)
-{
-    const char* folder = std::getenv("VEDA_CONTENT");
-    return std::string(folder ? folder : "content") + "/" + name;
-}
 
 std::vector<uint32_t> load_picture(const std::string& file, int32_t width, int32_t height)
 {
     std::vector<uint8_t> buffer(bmpbuffersize);
     std::vector<uint32_t> picture(static_cast<size_t>(width) * height);
-    if (loadbmp(pack_path(file).c_str(), buffer.data(), buffer.size()) != 0) {
-        ADD_FAILURE() << "cannot open " << pack_path(file);
+    if (loadbmp(support::content_path(file).c_str(), buffer.data(), buffer.size()) != 0) {
+        ADD_FAILURE() << "cannot open " << support::content_path(file);
         return picture;
     }
     bmptoimage(buffer.data(), picture.data(), width, height);
@@ -69,35 +65,39 @@ int32_t ShowTest::load_scene(const ShowScene& scene)
     EngineSettings.scenescale = scene.scale;
     EngineSettings.perspective = scene.perspective;
     EngineSettings.nearclip = scene.nearclip;
-    read32dfile(pack_path(std::string(scene.name) + ".32d").c_str());
-    const int32_t frames = readtjafile(pack_path(std::string(scene.name) + ".tja").c_str());
+    read32dfile(support::content_path(std::string(scene.name) + ".32d").c_str());
+    const int32_t frames = readtjafile(support::content_path(std::string(scene.name) + ".tja").c_str());
     for (int32_t i = 0; i < numobjects; i++)
         prepobject(i);
     return frames;
 }
 
-void ShowTest::submit_frame(const ShowScene& scene, int32_t frame)
+void ShowTest::submit_frame(const ShowScene& scene, int32_t frame, bool lights, const std::vector<int32_t>* only)
 {
     clearlist3d();
     setcamera(0, frame);
     const float ox = -tracks[0].px[frame], oy = -tracks[0].py[frame], oz = -tracks[0].pz[frame];
     for (int32_t i = 0; i < numobjects; i++) {
+        if (only && std::find(only->begin(), only->end(), i) == only->end())
+            continue;
         const size_t texture = scene.textures_mod9 ? static_cast<size_t>(i % 9) : 8;
         addobject3d(i, ox, oy, oz, objects[i].doublesided ? 10 : 5, textures_[texture].data());
     }
-    for (int32_t i = 0; i < numomnilights; i++) {
+    for (int32_t i = 0; lights && i < numomnilights; i++) {
         omnilights[i].flare = light_flare_.data();
         addlight3d(i, ox, oy, oz);
     }
 }
 
-std::vector<uint32_t> ShowTest::render_frame(const ShowScene& scene, int32_t frame)
+std::vector<uint32_t> ShowTest::render_frame(const ShowScene& scene, int32_t frame, uint32_t background, bool lights,
+                                             const std::vector<int32_t>* only)
 {
-    std::vector<uint32_t> pixels(static_cast<size_t>(render_width) * render_height + 256, 0);
-    submit_frame(scene, frame);
+    std::vector<uint32_t> pixels(static_cast<size_t>(render_width) * render_height + 256, background);
+    submit_frame(scene, frame, lights, only);
     sortlist3d();
     drawlist3d(pixels.data());
-    drawflares(pixels.data());
+    if (lights)
+        drawflares(pixels.data());
     pixels.resize(static_cast<size_t>(render_width) * render_height);
     return pixels;
 }

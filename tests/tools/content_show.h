@@ -13,9 +13,6 @@
 
 namespace content_test {
 
-// $VEDA_CONTENT/name: the pack the build made.
-std::string pack_path(const std::string& name);
-
 // Render size of the pack's vmode.cfg (640 x 480 with pixel doubling).
 constexpr int32_t render_width = 320;
 constexpr int32_t render_height = 240;
@@ -53,12 +50,15 @@ protected:
     // read32dfile, readtjafile and prepobject as the scene set-up does;
     // returns the track's frame count.
     int32_t load_scene(const ShowScene& scene);
-    // clearlist3d, setcamera and every object and omnilight submitted as the
-    // playback loop does, for track frame `frame`.
-    void submit_frame(const ShowScene& scene, int32_t frame);
-    // submit_frame, then sortlist3d, drawlist3d and drawflares into a
-    // cleared frame.
-    std::vector<uint32_t> render_frame(const ShowScene& scene, int32_t frame);
+    // clearlist3d, setcamera and every object and (with `lights`) every
+    // omnilight submitted as the playback loop does, for track frame `frame`.
+    // With `only`, just the objects it lists are submitted.
+    void submit_frame(const ShowScene& scene, int32_t frame, bool lights = true, const std::vector<int32_t>* only = nullptr);
+    // submit_frame, then sortlist3d, drawlist3d and (with `lights`)
+    // drawflares into a frame filled with `background`. Without the lights'
+    // sprites and flares a frame shows only the objects.
+    std::vector<uint32_t> render_frame(const ShowScene& scene, int32_t frame, uint32_t background = 0, bool lights = true,
+                                       const std::vector<int32_t>* only = nullptr);
 
 private:
     std::vector<std::vector<uint32_t>> textures_;

@@ -43,7 +43,13 @@ void write_atomically(const std::filesystem::path& path, const std::vector<uint8
             throw std::runtime_error("cannot write " + temp.string());
         }
     }
-    std::filesystem::rename(temp, path);
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
+    }
 }
 
 bool parse_threads(const char* text, unsigned& threads)
@@ -91,8 +97,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        std::filesystem::create_directories(folder); // first, so that a bad folder fails at once
         const std::vector<content::PackFile> files = content::make_pack(threads);
-        std::filesystem::create_directories(folder);
         for (const content::PackFile& file : files)
             write_atomically(std::filesystem::path(folder) / file.name, file.bytes);
         std::printf("makecontent: wrote %zu files to %s\n", files.size(), folder);

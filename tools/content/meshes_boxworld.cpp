@@ -191,11 +191,11 @@ Scene make_boxworld()
     // away from it, so that the faces it sees are lit: south, west along a
     // street, south again, then up to look down over the town.
     const std::vector<CameraKey> keys = {
-        {{0, 280, 350}, {0, 300, -2500}},
-        {{0, 330, -700}, {-2500, 350, -800}},
-        {{-1600, 380, -800}, {-4000, 400, -800}},
-        {{-2400, 600, -1500}, {-2400, 500, -4000}},
-        {{-2000, 1800, -2700}, {-500, 300, -4000}},
+        {{0, 280, 350}, {-300, 300, -2500}},
+        {{-150, 330, -750}, {-2500, 350, -1700}},
+        {{-1500, 380, -800}, {-4000, 400, -1500}},
+        {{-2400, 600, -1700}, {-2600, 500, -4000}},
+        {{-2000, 1800, -2800}, {-900, 300, -4200}},
         {{-600, 3000, -1200}, {0, 0, -3600}},
     };
     const Path camera_path({keys[0].position, keys[1].position, keys[2].position, keys[3].position, keys[4].position, keys[5].position});

@@ -14,6 +14,7 @@
 #include "pictures.h"
 #include "scenes.h"
 #include "textures.h"
+#include "vmode.h"
 
 namespace content {
 namespace {
@@ -64,6 +65,7 @@ std::vector<Piece> pieces()
         bmp_piece("flare2.bmp", make_flare2),
         bmp_piece("flare32.bmp", make_flare32),
         bmp_piece("flare.bmp", make_flare),
+        {{"vmode.cfg"}, [] { return std::vector<Bytes>{encode_vmode(show_mode)}; }},
     };
 }
 

@@ -333,8 +333,9 @@ Picture make_doctor()
 
 namespace {
 
-// Brightness falling to exactly 0 at the sprite's edge, radius r in 0..1.
-float edge_window(float r) { return r >= 1 ? 0.0f : (1 - r * r) * (1 - r * r); }
+// 1 over most of the sprite, falling smoothly to exactly 0 at its edge
+// (radius r from 0 at the centre to 1 at the middle of a side).
+float edge_window(float r) { return 1.0f - smoothstep(0.82f, 0.98f, r); }
 
 Picture radial(Rgb (*shade)(float r, float angle))
 {

@@ -166,12 +166,10 @@ Picture make_brume4()
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
             const int row = y / block_h;
-            const int offset = (row % 2) * (block_w / 2);
-            const int bx = ((x + offset) % size) / block_w;
-            const float x0 = fu(bx * block_w - offset);
-            float d = edge_distance(fu(x) + 0.5f, fu(y) + 0.5f, x0, fu(row * block_h), block_w, block_h);
-            if (d > block_w)
-                d = edge_distance(fu(x) + 0.5f, fu(y) + 0.5f, x0 + size, fu(row * block_h), block_w, block_h);
+            const int shifted = (x + (row % 2) * (block_w / 2)) % size; // running bond: odd rows offset half a block
+            const int bx = shifted / block_w;
+            const float lx = fu(shifted % block_w) + 0.5f, ly = fu(y % block_h) + 0.5f;
+            const float d = edge_distance(lx, ly, 0, 0, block_w, block_h);
             const float grain = tile_fbm(fu(x), fu(y), 16, 16, 4, 0xB40);
             const float blotch = tile_fbm(fu(x), fu(y), 4, 4, 3, 0xB41);
             Rgb c = mix(stone, warm, blotch) * (shade[row][bx] * (0.82f + 0.3f * grain));
