@@ -1,0 +1,140 @@
+// Loading and drawing a scene with the engine.
+#include "inspect/scene_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/console.h"
+#include "image/tables.h"
+#include "pipeline/pipeline.h"
+#include "raster/raster.h"
+#include "scene/renderlist.h"
+#include "scene/scene.h"
+#include "setup/text_console.h"
+
+namespace sceneview {
+
+SceneView::SceneView(const std::string& scene, const std::string& track, const SceneOptions& options)
+    : sprite_(light_sprite()), large_(large_flare()), small_(small_flare())
+{
+    for (const std::string& file : options.textures)
+        textures_.push_back(load_texture(file));
+    if (textures_.empty())
+        textures_.push_back(checker_texture());
+
+    // The productions' lists and drawing settings; light colours from a fixed
+    // seed so that a picture comes out the same every time.
+    initlist3d(40000, 40000, 260);
+    seedrandom(0);
+    buildtables();
+    setflareimages(large_.data(), small_.data());
+    EngineSettings.perspective = 1.0f;
+    EngineSettings.depthoffset = 0.0f;
+    EngineSettings.drawfront = 1;
+    EngineSettings.drawback = 0;
+
+    EngineSettings.scenescale = options.scale;
+    read32dfile(scene.c_str());
+    for (int32_t i = 0; i < numobjects; i++)
+        prepobject(i);
+    if (!track.empty()) {
+        frames_ = readtjafile(track.c_str());
+        if (frames_ < 1)
+            pctool::stop(1, "%s has no frames to show", track.c_str());
+    } else {
+        place_automatic_camera();
+    }
+
+    if (numomnilights == 0 || options.headlight) {
+        if (numomnilights == maxomnilights)
+            pctool::stop(1, "%s has %d lights: there is no room for a light at the camera", scene.c_str(),
+                         maxomnilights);
+        headlight_ = numomnilights;
+        newomnilight(0, 0, 0, static_cast<int32_t>(EngineSettings.lightrange));
+        omnilights[headlight_].b = omnilights[headlight_].g = omnilights[headlight_].r = 1.0f;
+    }
+}
+
+SceneView::~SceneView()
+{
+    freescene();
+    for (int32_t t = 0; t < numtracks; t++)
+        freetrack(t);
+    numtracks = 0;
+    freelist3d();
+    setflareimages(nullptr, nullptr);
+}
+
+void SceneView::place_automatic_camera()
+{
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    bool any = false;
+    for (int32_t i = 0; i < numobjects; i++)
+        for (int32_t p = 0; p < objects[i].numpoints; p++) {
+            const float v[3] = {objects[i].x[p], objects[i].y[p], objects[i].z[p]};
+            for (int c = 0; c < 3; c++) {
+                low[c] = any ? std::min(low[c], v[c]) : v[c];
+                high[c] = any ? std::max(high[c], v[c]) : v[c];
+            }
+            any = true;
+        }
+    float centre[3], diagonal = 0;
+    for (int c = 0; c < 3; c++) {
+        centre[c] = (low[c] + high[c]) / 2;
+        diagonal += (high[c] - low[c]) * (high[c] - low[c]);
+    }
+    const float radius = std::max(0.5f * std::sqrt(diagonal), 1.0f);
+    // The engine shows a quarter of the depth above and below the middle of
+    // the picture: 2.6 radii keep the scene inside, from 35 degrees left and above.
+    const float distance = 2.6f * radius;
+    const float angle = -0.61f;
+    alloctrack(0, 1);
+    numtracks = 1;
+    Track& t = tracks[0];
+    t.px[0] = centre[0] + std::sin(angle) * distance * 0.92f;
+    t.py[0] = centre[1] + 0.4f * distance;
+    t.pz[0] = centre[2] - std::cos(angle) * distance * 0.92f;
+    t.tx[0] = centre[0];
+    t.ty[0] = centre[1];
+    t.tz[0] = centre[2];
+    t.roll[0] = 0;
+    automatic_ = true;
+    // A small scene would be cut by the near plane: move the plane closer.
+    const float nearest = distance - radius;
+    if (nearest < 2 * EngineSettings.nearclip) {
+        EngineSettings.nearclip = std::max(nearest / 2, 0.01f);
+        conprintf("The scene is small at scenescale %g: the near plane moves to %g for this view.\n",
+                  double(EngineSettings.scenescale), double(EngineSettings.nearclip));
+    }
+}
+
+void SceneView::draw(int32_t index, Image32 frame)
+{
+    std::memset(frame, 0, size_t(DisplayState.width) * size_t(DisplayState.height) * 4);
+    clearlist3d();
+    setcamera(0, index);
+    const Track& track = tracks[0];
+    const float px = track.px[index], py = track.py[index], pz = track.pz[index];
+    if (headlight_ >= 0) {
+        Omnilight& light = omnilights[headlight_];
+        light.x = px;
+        light.y = py;
+        light.z = pz;
+        light.stampx = -1; // never stamped: no flares for it
+    }
+    for (int32_t i = 0; i < numobjects; i++)
+        addobject3d(i, -px, -py, -pz, objects[i].doublesided ? 10 : 5,
+                    textures_[size_t(i) % textures_.size()].data());
+    for (int32_t i = 0; i < numomnilights; i++) {
+        if (i == headlight_)
+            continue;
+        omnilights[i].flare = sprite_.data();
+        addlight3d(i, -px, -py, -pz);
+    }
+    sortlist3d();
+    drawlist3d(frame);
+    drawflares(frame);
+}
+
+} // namespace sceneview

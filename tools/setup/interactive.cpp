@@ -1,0 +1,185 @@
+// The setup dialogue.
+#include "setup/interactive.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/console.h"
+#include "setup/text_console.h"
+#include "setup/tool_args.h"
+
+namespace vedasetup {
+
+namespace {
+
+// A numbered answer 1..count, asked until one is given; empty on cancel or end.
+class Dialogue {
+public:
+    std::optional<int> choose(const char* question, int first, int last)
+    {
+        for (;;) {
+            conprintf("%s (%d-%d, q to quit): ", question, first, last);
+            auto line = lines_.next();
+            if (!line || cancelled(*line))
+                return std::nullopt;
+            int n = 0;
+            if (pctool::parse_int(trimmed(*line), n) && n >= first && n <= last)
+                return n;
+            conprintf("Please answer a number from %d to %d.\n", first, last);
+        }
+    }
+
+    std::optional<bool> yes_no(const char* question)
+    {
+        for (;;) {
+            conprintf("%s (y/n, q to quit): ", question);
+            auto line = lines_.next();
+            if (!line || cancelled(*line))
+                return std::nullopt;
+            const std::string answer = trimmed(*line);
+            if (answer == "y" || answer == "Y")
+                return true;
+            if (answer == "n" || answer == "N")
+                return false;
+            conprintf("Please answer y or n.\n");
+        }
+    }
+
+    std::optional<int> rate()
+    {
+        for (;;) {
+            conprintf("Mixing rate in Hz (5000-44100, Enter for 44100, q to quit): ");
+            auto line = lines_.next();
+            if (!line || cancelled(*line))
+                return std::nullopt;
+            const std::string answer = trimmed(*line);
+            if (answer.empty())
+                return 44100;
+            int hz = 0;
+            if (pctool::parse_int(answer, hz) && hz >= 5000 && hz <= 44100)
+                return hz;
+            conprintf("Please give a rate from 5000 to 44100.\n");
+        }
+    }
+
+private:
+    static std::string trimmed(const std::string& s)
+    {
+        const size_t first = s.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            return {};
+        return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+    }
+    static bool cancelled(const std::string& line)
+    {
+        const std::string answer = trimmed(line);
+        return answer == "q" || answer == "Q" || line.find('\x1B') != std::string::npos;
+    }
+
+    pctool::LineInput lines_;
+};
+
+using Size = std::pair<int, int>;
+
+std::vector<Size> sizes_of(const std::vector<pctool::DisplayMode>& modes)
+{
+    std::vector<Size> sizes;
+    for (const auto& mode : modes)
+        if (std::find(sizes.begin(), sizes.end(), Size{mode.width, mode.height}) == sizes.end())
+            sizes.push_back({mode.width, mode.height});
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+std::optional<DisplayChoice> ask_display(Dialogue& dialogue, const std::vector<pctool::DisplayMode>& modes)
+{
+    const std::vector<Size> sizes = sizes_of(modes);
+    conprintf("\nDisplay sizes:\n");
+    for (size_t i = 0; i < sizes.size(); i++) {
+        DisplayChoice plain{0, sizes[i].first, sizes[i].second, 0, false}, doubled = plain;
+        doubled.doubling = true;
+        const char* note = refusal(plain).empty() ? "" : refusal(doubled).empty() ? "  (with pixel doubling)"
+                                                                                   : "  (too large to draw)";
+        conprintf("  %2zu) %dx%d%s\n", i + 1, sizes[i].first, sizes[i].second, note);
+    }
+    for (;;) {
+        auto size = dialogue.choose("Display size", 1, int(sizes.size()));
+        if (!size)
+            return std::nullopt;
+        DisplayChoice choice;
+        choice.width = sizes[size_t(*size - 1)].first;
+        choice.height = sizes[size_t(*size - 1)].second;
+        auto doubling = dialogue.yes_no("Pixel doubling (render at half size, show every pixel as 2x2)");
+        if (!doubling)
+            return std::nullopt;
+        choice.doubling = *doubling;
+        if (const std::string why = refusal(choice); !why.empty()) {
+            conprintf("Refused: %s.\n", why.c_str());
+            continue;
+        }
+        std::vector<const pctool::DisplayMode*> depths;
+        for (const auto& mode : modes)
+            if (mode.width == choice.width && mode.height == choice.height)
+                depths.push_back(&mode);
+        conprintf("Depths at %dx%d:\n", choice.width, choice.height);
+        for (size_t i = 0; i < depths.size(); i++) {
+            if (depths[i]->number == pctool::vga_mode)
+                conprintf("  %2zu) %d bits per pixel, VGA mode 13h\n", i + 1, depths[i]->bpp);
+            else
+                conprintf("  %2zu) %d bits per pixel, VESA mode 0x%X\n", i + 1, depths[i]->bpp,
+                          unsigned(depths[i]->number));
+        }
+        auto depth = dialogue.choose("Depth", 1, int(depths.size()));
+        if (!depth)
+            return std::nullopt;
+        choice.mode = depths[size_t(*depth - 1)]->number;
+        choice.bpp = depths[size_t(*depth - 1)]->bpp;
+        return choice;
+    }
+}
+
+std::optional<SoundChoice> ask_sound(Dialogue& dialogue)
+{
+    conprintf("\nSound cards:\n");
+    for (int type = 0; type <= 4; type++)
+        conprintf("  %d) %s\n", type, device_type_name(DeviceType(type)));
+    auto card = dialogue.choose("Sound card", 0, 4);
+    if (!card)
+        return std::nullopt;
+    SoundChoice choice;
+    choice.card = DeviceType(*card);
+    if (choice.card == DeviceType::none)
+        return choice;
+    conprintf("Output formats:\n");
+    for (int mix = 0; mix <= 3; mix++)
+        conprintf("  %d) %s\n", mix, mix_mode_name(uint32_t(mix)));
+    auto mix = dialogue.choose("Output format", 0, 3);
+    if (!mix)
+        return std::nullopt;
+    choice.mix = uint8_t(*mix);
+    auto hz = dialogue.rate();
+    if (!hz)
+        return std::nullopt;
+    choice.rate = *hz;
+    return choice;
+}
+
+} // namespace
+
+std::optional<Answers> ask(const std::vector<pctool::DisplayMode>& modes)
+{
+    Dialogue dialogue;
+    Answers answers;
+    auto display = ask_display(dialogue, modes);
+    if (!display)
+        return std::nullopt;
+    answers.display = *display;
+    auto sound = ask_sound(dialogue);
+    if (!sound)
+        return std::nullopt;
+    answers.sound = *sound;
+    return answers;
+}
+
+} // namespace vedasetup

@@ -1,0 +1,54 @@
+// Console input and stops of the PC tools.
+#include "setup/text_console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/fatal.h"
+#include "platform/platform.h"
+
+namespace pctool {
+
+bool text_console_defaults()
+{
+    setenv("MACHINE_VIDEO", "none", 0);
+    setenv("MACHINE_AUDIO", "none", 0);
+    return true;
+}
+
+std::optional<std::string> LineInput::next()
+{
+    std::string line;
+    for (;;) {
+        const int c = dos_readchar();
+        if (c < 0)
+            return line.empty() ? std::nullopt : std::optional<std::string>(line);
+        const bool lf_after_cr = c == '\n' && after_cr_ && line.empty();
+        after_cr_ = c == '\r';
+        if (lf_after_cr)
+            continue;
+        if (c == '\r' || c == '\n')
+            return line;
+        if (c == '\b' || c == 0x7F) {
+            if (!line.empty())
+                line.pop_back();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+}
+
+void stop(int code, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    conprintf("%s\n", text);
+    fatalexit(code);
+}
+
+} // namespace pctool

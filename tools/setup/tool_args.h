@@ -1,0 +1,45 @@
+// Command lines of the tools that run on the emulated PC. DOS hands a program
+// one command tail; it is split into words at blanks, and a word in double
+// quotes may hold blanks. Options are "--name", "--name value" or
+// "--name=value"; every other word is an operand.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pctool {
+
+std::vector<std::string> split_command_tail(std::string_view tail);
+
+struct OptionSpec {
+    const char* name;  // without the dashes
+    bool takes_value;
+};
+
+class Arguments {
+public:
+    // False with `error` set for an unknown option, a missing value or a value
+    // given to an option without one.
+    bool parse(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options, std::string& error);
+
+    bool has(const std::string& name) const { return given_.count(name) != 0; }
+    // The value of an option that takes one, when given (the last one wins).
+    std::optional<std::string> value(const std::string& name) const;
+    const std::vector<std::string>& operands() const { return operands_; }
+
+private:
+    std::map<std::string, std::string> given_;
+    std::vector<std::string> operands_;
+};
+
+// Whole-word numbers: decimal, or hexadecimal after 0x; false on anything else.
+bool parse_int(std::string_view text, int& out);
+bool parse_float(std::string_view text, float& out);
+// "WxH" with both positive, at most 4096.
+bool parse_size(std::string_view text, int& width, int& height);
+
+} // namespace pctool
