@@ -17,6 +17,7 @@
 #include "pipeline/pipeline.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
+#include "support/machine_harness.h"
 #include "support/process.h"
 
 namespace content_test {
@@ -36,11 +37,14 @@ float norm(V a) { return std::sqrt(dot(a, a)); }
 V position(int32_t f) { return {tracks[0].px[f], tracks[0].py[f], tracks[0].pz[f]}; }
 V target(int32_t f) { return {tracks[0].tx[f], tracks[0].ty[f], tracks[0].tz[f]}; }
 
-// The track holds the frames its header counts, enough for the scene.
+// The track holds the frames its header counts, enough for the scene, and
+// the readers and prepobject take both files without a word.
 TEST_P(PackScene, TrackCoversTheScene)
 {
     const ShowScene& scene = GetParam();
+    support::ConsoleCapture console;
     const int32_t frames = load_scene(scene);
+    EXPECT_EQ(console.bytes(), "");
     EXPECT_GE(frames, scene.frames_needed);
     std::ifstream file(support::content_path(std::string(scene.name) + ".tja"), std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<int64_t>(file.tellg()), 13 + 28 * static_cast<int64_t>(frames)) << "one record per counted frame";

@@ -28,10 +28,10 @@ float edge_distance(float x, float y, float x0, float y0, float w, float h)
 // Wood grain of one plank band; `seed` varies the board.
 Rgb wood(float x, float y, uint32_t seed, Rgb light, Rgb dark)
 {
-    const float warp = tile_fbm(x, y, 4, 8, 4, seed) * 9.0f;
-    const float rings = 0.5f + 0.5f * std::sin((y * 0.55f + warp) * 1.7f);
-    const float streak = tile_fbm(x, y * 4.0f, 2, 64, 3, seed + 7);
-    float t = 0.55f * std::pow(rings, 3.0f) + 0.45f * streak;
+    const float warp = tile_fbm(x, y, 4, 8, 4, seed) * 22.0f;
+    const float rings = 0.5f + 0.5f * std::sin((y + warp) * 0.42f);
+    const float streak = tile_fbm(x, y, 2, 64, 3, seed + 7);
+    float t = 0.5f * std::pow(rings, 4.0f) + 0.5f * streak;
     t = clamp01(t);
     return mix(light, dark, t);
 }
@@ -40,12 +40,12 @@ Rgb wood(float x, float y, uint32_t seed, Rgb light, Rgb dark)
 // bands repeat waves_x times across u and waves_y times across v.
 Rgb marble(float x, float y, Rgb base, Rgb vein, uint32_t seed, int waves_x, int waves_y)
 {
-    const float turb = tile_turbulence(x, y, 4, 4, 5, seed);
+    const float turb = tile_turbulence(x, y, 2, 2, 6, seed);
     const float phase = two_pi * 0.5f * (x * static_cast<float>(waves_x) + y * static_cast<float>(waves_y)) / size;
-    const float v = std::fabs(std::sin(phase + turb * 5.0f));
-    const float veins = std::pow(1.0f - v, 10.0f);
-    const float cloud = tile_fbm(x, y, 8, 8, 4, seed + 3);
-    return mix(base * (0.9f + 0.15f * cloud), vein, clamp01(veins * 0.85f));
+    const float v = std::fabs(std::sin(phase + turb * 4.0f));
+    const float veins = 0.55f * std::pow(1.0f - v, 5.0f) + 0.45f * std::pow(1.0f - v, 24.0f);
+    const float cloud = tile_fbm(x, y, 4, 4, 5, seed + 3);
+    return mix(base * (0.86f + 0.2f * cloud), vein, clamp01(veins));
 }
 
 // Letters cut into stone: a dark groove with a light lower-right lip.
@@ -173,9 +173,7 @@ Picture make_brume4()
             const float grain = tile_fbm(fu(x), fu(y), 16, 16, 4, 0xB40);
             const float blotch = tile_fbm(fu(x), fu(y), 4, 4, 3, 0xB41);
             Rgb c = mix(stone, warm, blotch) * (shade[row][bx] * (0.82f + 0.3f * grain));
-            const float pits = tile_fbm(fu(x), fu(y), 64, 64, 1, 0xB42);
-            if (pits > 0.86f)
-                c = c * 0.8f;
+            c = c * (0.9f + 0.1f * tile_fbm(fu(x), fu(y), 128, 128, 1, 0xB42)); // fine speckle
             const float bevel = smoothstep(1.5f, 5.0f, d);
             c = c * (0.7f + 0.3f * bevel);
             const float m = smoothstep(1.0f, 2.2f, d);
@@ -228,8 +226,11 @@ Picture make_text01()
     // Frieze band: two rules and a line of capitals that tiles along u.
     const Mask rules = combine(rect_mask(size, size, 0, 5, size, 7), rect_mask(size, size, 0, 57, size, 59));
     engrave(p, rules);
-    const Font frieze(serif_bold_font, 22);
-    engrave(p, frieze.line(size, size, "LUX \xC2\xB7 IN \xC2\xB7 TENEBRIS \xC2\xB7", 128, 40, Align::centre, 1.0f));
+    // Spread so that the gap at the wrap matches the gaps between words.
+    const Font frieze(serif_bold_font, 18);
+    const char* words = "LUX \xC2\xB7 IN \xC2\xB7 TENEBRIS \xC2\xB7";
+    const float spread = (244.0f - frieze.width(words)) / 19.0f;
+    engrave(p, frieze.line(size, size, words, 4, 39, Align::left, spread));
     // Plaque: a bevelled panel with the title and a motto.
     for (int y = 68; y < size - 4; y++)
         for (int x = 6; x < size - 6; x++) {
