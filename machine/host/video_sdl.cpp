@@ -15,6 +15,10 @@
 
 #include "machine/host/video_backends.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace machine {
 
 namespace {
@@ -68,11 +72,25 @@ public:
 private:
     void run(std::promise<std::string>& opened)
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL's video drivers keep allocations past exit (a desktop-bus
+        // connection, per-thread loader buffers): not leaks of this program.
+        __lsan_disable();
+#endif
         // Ctrl-C keeps its usual meaning; SDL would turn it into a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+            return;
+        }
+        // Without a display SDL falls back to drivers that show nothing; a
+        // window nobody can see is a failure unless SDL_VIDEODRIVER asked for it.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(chosen && driver == chosen)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            opened.set_value("cannot open a window: no display (set DISPLAY, or MACHINE_VIDEO=none)");
             return;
         }
         SDL_Window* window = SDL_CreateWindow("Emulated PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -90,6 +108,10 @@ private:
         SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // With no other part of SDL in use, release what it keeps process-wide
+        // (hints, its desktop-bus connection).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
 
     void loop(SDL_Window* window, SDL_Renderer* renderer)

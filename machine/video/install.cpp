@@ -25,8 +25,10 @@ VideoSystem::VideoSystem(Machine& machine)
     std::string error;
     output_ = make_video_output(machine.config().video, [&machine] { machine.keyboard.press(); }, error);
     if (!output_) {
+        // A bad host setting, as when MACHINE_* cannot be parsed: nothing ran yet.
         std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
+        std::fflush(nullptr);
+        std::_Exit(2);
     }
     std::lock_guard lock(registry_mutex);
     registry.emplace_back(&machine, this);

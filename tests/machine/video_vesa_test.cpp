@@ -84,7 +84,7 @@ TEST_F(VideoBiosTest, OlderRequestGetsTheShortBlock)
 {
     const VbeControllerInfo info = controller("VESA");
     EXPECT_EQ(info.version, 0x0200);
-    EXPECT_EQ(info.vendor_name, 0u) << "2.0 fields only for a VBE2 request";
+    EXPECT_EQ(uint32_t{info.vendor_name}, 0u) << "2.0 fields only for a VBE2 request";
     EXPECT_EQ(block()[256], 0xCC) << "a 1.x caller's buffer is 256 bytes";
 }
 

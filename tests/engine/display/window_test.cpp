@@ -216,4 +216,21 @@ TEST_F(WindowTest, KeyInTheWindowIsAKeyForTheProgram)
     EXPECT_TRUE(waiting);
 }
 
+// Without a display to open it on, the window is refused with a message
+// naming the setting (the program then stops before it runs).
+TEST(WindowOutput, NoDisplayIsRefusedNamingTheVariable)
+{
+    const char* saved = std::getenv("DISPLAY");
+    const std::string display = saved ? saved : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    machine::VideoSetting window;
+    window.kind = machine::VideoSetting::Kind::window;
+    std::string error;
+    EXPECT_FALSE(machine::make_video_output(window, [] {}, error));
+    EXPECT_EQ(error.rfind("MACHINE_VIDEO: cannot open a window", 0), 0u) << error;
+    if (saved)
+        ::setenv("DISPLAY", display.c_str(), 1);
+}
+
 } // namespace
