@@ -19,12 +19,11 @@ namespace support {
 
 namespace {
 
-std::string from_env(const char* variable, const std::string& name)
+std::string below(const char* variable, const char* built_in, const std::string& name)
 {
     const char* root = std::getenv(variable);
-    if (!root)
-        throw std::runtime_error(std::string(variable) + " is not set (run the tests through ctest)");
-    return name.empty() ? std::string(root) : std::string(root) + "/" + name;
+    std::string folder = root && *root ? root : built_in;
+    return name.empty() ? folder : folder + "/" + name;
 }
 
 std::vector<std::string> child_environment(const ProcessOptions& options)
@@ -47,8 +46,8 @@ std::vector<std::string> child_environment(const ProcessOptions& options)
 
 } // namespace
 
-std::string built_program(const std::string& name) { return from_env("VEDA_BIN", name); }
-std::string content_path(const std::string& name) { return from_env("VEDA_CONTENT", name); }
+std::string built_program(const std::string& name) { return below("VEDA_BIN", VEDA_DEFAULT_BIN, name); }
+std::string content_path(const std::string& name) { return below("VEDA_CONTENT", VEDA_DEFAULT_CONTENT, name); }
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options)

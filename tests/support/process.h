@@ -29,9 +29,9 @@ struct ProcessOptions {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const ProcessOptions& options = {});
 
-// $VEDA_BIN/name: a program of this build.
+// A program of this build (bin/name; $VEDA_BIN overrides the folder).
 std::string built_program(const std::string& name);
-// $VEDA_CONTENT/name: a file of the content pack of this build.
+// A file of this build's content pack (content/name; $VEDA_CONTENT overrides the folder).
 std::string content_path(const std::string& name = "");
 
 // A fresh empty directory below the system's temporary directory, removed
