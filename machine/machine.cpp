@@ -307,6 +307,8 @@ void Machine::exit(int code)
     exit_hooks.clear();
     for (auto& hook : hooks)
         hook();
+    if (exit_trap && !on_machine_thread)
+        exit_trap(code);
     std::fflush(nullptr);
     if (on_machine_thread)
         std::_Exit(code); // the program thread still runs: no static destructors

@@ -84,6 +84,12 @@ public:
     // Run in order at DOS exit, after the machine thread stopped (finish files,
     // close windows). Cleared at boot.
     std::vector<std::function<void()>> exit_hooks;
+    // Meant for fuzz harnesses, which run many programs in one process: when
+    // set, DOS exit calls it with the exit code after the exit hooks, on the
+    // program thread, instead of ending the process. It throws (or jumps) back
+    // into the harness, which boots the machine again before the next run; if
+    // it returns, the exit goes on as usual. Kept across boots.
+    std::function<void(int code)> exit_trap;
 
     // A device's interrupt request line (ISA, edge-triggered: a raise marks the
     // IRQ requested). Delivery follows as soon as interrupts allow.
