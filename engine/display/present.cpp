@@ -16,12 +16,12 @@ void* videomemory(uint32_t linear, size_t bytes)
     return linear_pointer(linear, bytes);
 }
 
-size_t displaypixels()
+size_t pixels(int32_t width, int32_t height)
 {
-    if (DisplayState.displaywidth <= 0 || DisplayState.displayheight <= 0)
-        return 0;
-    return size_t(DisplayState.displaywidth) * size_t(DisplayState.displayheight);
+    return width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
 }
+
+size_t displaypixels() { return pixels(DisplayState.displaywidth, DisplayState.displayheight); }
 
 } // namespace
 
@@ -79,8 +79,7 @@ void present(Image32 frame)
 {
     if (EngineSettings.emulation == 1 && DisplayState.bpp == 32) {
         // The doubled image goes straight into video memory: it is 32-bit already.
-        const size_t doubled = size_t(4) * size_t(DisplayState.width > 0 ? DisplayState.width : 0) *
-                               size_t(DisplayState.height > 0 ? DisplayState.height : 0);
+        const size_t doubled = 4 * pixels(DisplayState.width, DisplayState.height);
         if (auto* video = static_cast<uint32_t*>(videomemory(DisplayState.framebuffer, doubled * 4)))
             doublepixels(frame, video);
     } else if (EngineSettings.emulation == 1) {
