@@ -132,7 +132,7 @@ TEST_P(PackFlare, BlackAtTheBorderBrightInTheMiddle)
     uint32_t brightest = 0;
     for (uint32_t p : image)
         brightest = std::max({brightest, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF});
-    EXPECT_GE(brightest, 60u) << GetParam();
+    EXPECT_GE(brightest, 40u) << GetParam() << " has something to show";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pack, PackFlare, ::testing::Values("flare2.bmp", "flare32.bmp", "flare.bmp"),

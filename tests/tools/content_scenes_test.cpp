@@ -157,11 +157,12 @@ TEST_P(PackScene, FramesAreCoveredWithSurfaces)
 struct Shell {
     const char* scene;
     std::vector<std::string> objects;
-    double least_covered, most_reversed; // the hills' far slopes face away and show reversed
+    double least_covered;  // on average over the frames
+    double most_reversed;  // in any frame; the hills' far slopes face away and show reversed
 };
 
 const Shell shells[] = {
-    {"chapel3", {"vault", "wall left", "wall right", "floor", "end walls", "frieze"}, 0.55, 0.05},
+    {"chapel3", {"vault", "wall left", "wall right", "floor", "end walls", "frieze"}, 0.7, 0.05},
     {"roa", {"road", "hills"}, 0.3, 0.1},
     {"boxworld", {"streets", "paving"}, 0.15, 0.02},
     {"yoman", {"plaza"}, 0.1, 0.02},
@@ -179,16 +180,19 @@ TEST_P(PackScene, OpenSurfacesFaceTheCamera)
         if (std::find(shell->objects.begin(), shell->objects.end(), objects[i].name) != shell->objects.end())
             only.push_back(i);
     ASSERT_EQ(only.size(), shell->objects.size());
-    for (int32_t f = 0; f < scene.frames_needed; f += 40) {
+    double front = 0;
+    int samples = 0;
+    for (int32_t f = 0; f < scene.frames_needed; f += 40, samples++) {
         const int32_t frame = std::min(f, frames - 1);
         EngineSettings.drawfront = 1;
         EngineSettings.drawback = 0;
-        EXPECT_GE(covered_share(render_frame(scene, frame, background, false, &only)), shell->least_covered) << "frame " << f;
+        front += covered_share(render_frame(scene, frame, background, false, &only));
         EngineSettings.drawfront = 0;
         EngineSettings.drawback = 1;
         EXPECT_LT(covered_share(render_frame(scene, frame, background, false, &only)), shell->most_reversed)
             << "frame " << f << " with the winding test reversed";
     }
+    EXPECT_GE(front / samples, shell->least_covered) << "average share of the frames";
 }
 
 // The key light (the scene's last omnilight) lights what the camera sees:

@@ -155,18 +155,27 @@ void pew(Mesh& m, float x0, float x1, float z)
     box(m, {x0, 10, z + 20}, {x1, 16, z + 26}, wood);     // foot rail
 }
 
-// A chandelier of bronze hanging from the vault's crown.
+// A crown chandelier of bronze: a hoop of candles on four chains from a hub
+// that hangs from the vault's crown.
 void chandelier(Mesh& m, float z)
 {
     const float v0 = static_cast<float>(bah_bronze_v) + 2, v1 = static_cast<float>(bah_bronze_v) + 62;
-    lathe(m, {0, 0, z}, {{0, 830}, {16, 826}, {16, 770}, {118, 752}, {132, 738}, {118, 722}, {30, 712}, {0, 694}}, 16, 2, v0, v1);
+    constexpr float hoop_y = 720, hoop_r = 130, tube = 9, hub_y = 900;
+    std::vector<std::array<float, 2>> ring; // the tube's cross-section, clockwise from its top
+    for (int k = 0; k <= 8; k++) {
+        const float phi = 0.5f * pi - 2.0f * pi * static_cast<float>(k) / 8.0f;
+        ring.push_back({hoop_r + tube * std::cos(phi), hoop_y + tube * std::sin(phi)});
+    }
+    lathe(m, {0, 0, z}, ring, 20, 3, v0, v1);
     BoxMapping bronze{{0, v0}, 0.5f};
-    box(m, {-4, 826, z - 4}, {4, wall_top + vault_radius, z + 4}, bronze); // chain
     for (int k = 0; k < 8; k++) {
         const float a = 2 * pi * static_cast<float>(k) / 8;
-        const float cx = 122 * std::cos(a), cz = z + 122 * std::sin(a);
-        box(m, {cx - 5, 752, cz - 5}, {cx + 5, 790, cz + 5}, bronze); // candles
+        const float cx = hoop_r * std::cos(a), cz = z + hoop_r * std::sin(a);
+        box(m, {cx - 5, hoop_y + tube, cz - 5}, {cx + 5, hoop_y + tube + 36, cz + 5}, bronze); // candles
+        if (k % 2 == 0)
+            capsule(m, {cx, hoop_y + tube, cz}, {0, hub_y, z}, 3, 3, 4, v0, v1); // chains
     }
+    box(m, {-4, hub_y, z - 4}, {4, wall_top + vault_radius, z + 4}, bronze);
 }
 
 void candlestick(Mesh& m, Vec3 at, float height)

@@ -30,7 +30,7 @@ void figure(Mesh& m)
     const float y = plinth_top;
     // Torso and head round the vertical axis, made less deep than wide.
     size_t first = m.points.size();
-    lathe(m, {0, y, 0}, {{0, 965}, {60, 962}, {150, 940}, {166, 900}, {150, 820}, {124, 720}, {140, 640}, {122, 580}, {0, 568}},
+    lathe(m, {0, y, 0}, {{0, 965}, {64, 962}, {168, 940}, {186, 895}, {170, 815}, {138, 720}, {156, 640}, {136, 580}, {0, 566}},
           16, 1, bronze_v0, bronze_v1);
     flatten(m, first, 0.62f);
     capsule(m, {0, y + 940, 0}, {0, y + 1030, 0}, 46, 42, 12, bronze_v0, bronze_v1); // neck
@@ -44,8 +44,8 @@ void figure(Mesh& m)
     flatten(m, first, 0.9f);
     // Legs, hips to ankles, and feet.
     for (float side : {-1.0f, 1.0f}) {
-        capsule(m, {side * 110, y + 330, -10}, {side * 88, y + 600, 0}, 48, 66, 12, bronze_v0, bronze_v1);
-        capsule(m, {side * 122, y + 40, 0}, {side * 110, y + 320, -10}, 32, 47, 12, bronze_v0, bronze_v1);
+        capsule(m, {side * 112, y + 330, -10}, {side * 92, y + 600, 0}, 54, 74, 12, bronze_v0, bronze_v1);
+        capsule(m, {side * 122, y + 40, 0}, {side * 112, y + 320, -10}, 36, 53, 12, bronze_v0, bronze_v1);
         BoxMapping bronze;
         bronze.fit = true;
         bronze.fit0 = {0, bronze_v0};
@@ -53,11 +53,11 @@ void figure(Mesh& m)
         box(m, {side * 122 - 50, y, -150}, {side * 122 + 50, y + 45, 55}, bronze, false, box_bottom);
     }
     // The raised arm holds the torch; the other hangs.
-    capsule(m, {155, y + 925, 0}, {262, y + 1120, -40}, 50, 42, 12, bronze_v0, bronze_v1);
-    capsule(m, {262, y + 1120, -40}, {300, y + 1340, -60}, 40, 31, 12, bronze_v0, bronze_v1);
-    capsule(m, {-155, y + 925, 0}, {-205, y + 700, 30}, 50, 42, 12, bronze_v0, bronze_v1);
-    capsule(m, {-205, y + 700, 30}, {-212, y + 480, 0}, 40, 31, 12, bronze_v0, bronze_v1);
-    capsule(m, {-212, y + 470, 0}, {-214, y + 420, -5}, 40, 34, 10, bronze_v0, bronze_v1); // hand
+    capsule(m, {172, y + 925, 0}, {272, y + 1120, -40}, 56, 46, 12, bronze_v0, bronze_v1);
+    capsule(m, {272, y + 1120, -40}, {302, y + 1340, -60}, 44, 34, 12, bronze_v0, bronze_v1);
+    capsule(m, {-172, y + 925, 0}, {-215, y + 700, 30}, 56, 46, 12, bronze_v0, bronze_v1);
+    capsule(m, {-215, y + 700, 30}, {-220, y + 480, 0}, 44, 34, 12, bronze_v0, bronze_v1);
+    capsule(m, {-220, y + 470, 0}, {-222, y + 420, -5}, 42, 36, 10, bronze_v0, bronze_v1); // hand
     // Torch: a bowl above the raised fist.
     lathe(m, {torch.x, y + 1330, torch.z},
           {{0, 150}, {70, 150}, {58, 118}, {24, 84}, {30, 20}, {38, 0}, {0, -10}}, 12, 1, bronze_v0, bronze_v1);
@@ -106,19 +106,20 @@ Scene make_yoman()
         scene.lights.push_back({"flame " + std::to_string(k + 1), {x, 1130, z}});
     }
     scene.lights.push_back({"torch", torch + Vec3{0, 40, 0}});
-    // The key light: high in front of the figure, a little to its left.
-    scene.lights.push_back({"key", {-400, 2100, -1500}});
+    // The key light: high in front of the figure and to its left, where the
+    // flight starts.
+    scene.lights.push_back({"key", {-1100, 2100, -1400}});
 
     scene.objects = {std::move(statue), std::move(base), std::move(ground), std::move(caps)};
 
     scene.track = flight("yoman",
                          {
-                             {{-1500, 350, -900}, {0, 1000, 0}},
-                             {{-700, 550, -1500}, {0, 1100, 0}},
-                             {{350, 850, -1550}, {0, 1250, 0}},
-                             {{1150, 1250, -1000}, {100, 1350, 0}},
-                             {{1250, 1950, -200}, {150, 1450, 0}},
-                             {{600, 2500, -800}, {100, 1500, 0}},
+                             {{-1250, 350, -750}, {0, 1000, 0}},
+                             {{-580, 550, -1280}, {0, 1100, 0}},
+                             {{300, 850, -1320}, {0, 1250, 0}},
+                             {{980, 1250, -860}, {100, 1350, 0}},
+                             {{1080, 1900, -180}, {150, 1450, 0}},
+                             {{520, 2450, -700}, {100, 1500, 0}},
                          },
                          360, scene.scale, 0.1f);
     check_clearance("yoman", scene, 220);

@@ -366,7 +366,7 @@ Picture make_flare32()
 {
     return radial([](float r, float) {
         auto ring = [r](float at) { return std::exp(-((r - at) / 0.045f) * ((r - at) / 0.045f)); };
-        const Rgb rainbow = {0.5f * ring(0.74f), 0.45f * ring(0.71f), 0.55f * ring(0.68f)};
+        const Rgb rainbow = {0.3f * ring(0.74f), 0.27f * ring(0.71f), 0.33f * ring(0.68f)};
         return rainbow + hex(0x402818) * (0.35f * std::exp(-r / 0.3f));
     });
 }
@@ -377,8 +377,8 @@ Picture make_flare()
         // Distance to a regular hexagon's edge relative to its inner radius.
         const float sector = std::fmod(angle + 6.2831853f, 1.0471976f) - 0.5235988f;
         const float hex_r = r * std::cos(sector) / 0.75f;
-        const float disc = 0.22f * (1.0f - smoothstep(0.9f, 1.0f, hex_r));
-        const float rim = 0.18f * std::exp(-((hex_r - 0.95f) / 0.05f) * ((hex_r - 0.95f) / 0.05f));
+        const float disc = 0.14f * (1.0f - smoothstep(0.9f, 1.0f, hex_r));
+        const float rim = 0.12f * std::exp(-((hex_r - 0.95f) / 0.05f) * ((hex_r - 0.95f) / 0.05f));
         return hex(0x70B0FF) * (disc + rim);
     });
 }
