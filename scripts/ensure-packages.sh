@@ -4,9 +4,12 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config make
   libgtest-dev libbenchmark-dev libsdl2-dev libmpg123-dev libpng-dev
-  libmp3lame-dev libfreetype-dev fonts-dejavu-core)
+  libmp3lame-dev libfreetype-dev fonts-dejavu-core libassimp-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(mpg123 lame imagemagick xvfb clang)
+  # Outside programs the tests compare with or drive: the reference MP3
+  # decoder and encoder, image tools, a virtual display, the fuzzing
+  # compiler, the video muxer and artists' 3D test files.
+  packages+=(mpg123 lame imagemagick xvfb xdotool clang libclang-rt-14-dev ffmpeg assimp-testmodels)
 fi
 missing=()
 for p in "${packages[@]}"; do
