@@ -50,6 +50,9 @@ SceneView::SceneView(const std::string& scene, const std::string& track, const S
         if (numomnilights == maxomnilights)
             pctool::stop(1, "%s has %d lights: there is no room for a light at the camera", scene.c_str(),
                          maxomnilights);
+        // Alone, the light reaches every point from every camera position.
+        if (numomnilights == 0)
+            EngineSettings.lightrange = std::max(EngineSettings.lightrange, 2.0f * farthest_reach());
         headlight_ = numomnilights;
         newomnilight(0, 0, 0, static_cast<int32_t>(EngineSettings.lightrange));
         omnilights[headlight_].b = omnilights[headlight_].g = omnilights[headlight_].r = 1.0f;
@@ -66,7 +69,10 @@ SceneView::~SceneView()
     setflareimages(nullptr, nullptr);
 }
 
-void SceneView::place_automatic_camera()
+namespace {
+
+// The box around every object point: centre and half its diagonal.
+void scene_sphere(float centre[3], float& radius)
 {
     float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     bool any = false;
@@ -79,12 +85,32 @@ void SceneView::place_automatic_camera()
             }
             any = true;
         }
-    float centre[3], diagonal = 0;
+    float diagonal = 0;
     for (int c = 0; c < 3; c++) {
         centre[c] = (low[c] + high[c]) / 2;
         diagonal += (high[c] - low[c]) * (high[c] - low[c]);
     }
-    const float radius = std::max(0.5f * std::sqrt(diagonal), 1.0f);
+    radius = 0.5f * std::sqrt(diagonal);
+}
+
+} // namespace
+
+float SceneView::farthest_reach() const
+{
+    float centre[3], radius;
+    scene_sphere(centre, radius);
+    float reach = 0;
+    const Track& t = tracks[0];
+    for (int32_t f = 0; f < frames_; f++)
+        reach = std::max(reach, std::hypot(t.px[f] - centre[0], t.py[f] - centre[1], t.pz[f] - centre[2]));
+    return reach + radius;
+}
+
+void SceneView::place_automatic_camera()
+{
+    float centre[3], radius;
+    scene_sphere(centre, radius);
+    radius = std::max(radius, 1.0f);
     // The engine shows a quarter of the depth above and below the middle of
     // the picture: 2.6 radii keep the scene inside, from 35 degrees left and above.
     const float distance = 2.6f * radius;

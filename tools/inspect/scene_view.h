@@ -3,7 +3,7 @@
 // with draw mode 5 (10 when double-sided) and every omnilight with its flare
 // sprite, sort, draw, lens flares. Without a track an automatic camera looks
 // at the whole scene from the front left and above; a scene without lights
-// gets a white light at the camera so that it shows at all.
+// gets a white light at the camera, reaching all of it, so that it shows at all.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,8 @@ public:
 
 private:
     void place_automatic_camera();
+    // The distance from the farthest camera position to the farthest point.
+    float farthest_reach() const;
 
     std::vector<Picture> textures_;
     Picture sprite_, large_, small_;
