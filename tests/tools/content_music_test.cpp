@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/smpg.h"
+#include "core/settings.h"
+#include "engine/audio/smpg_fixture.h"
+#include "support/machine_harness.h"
 #include "support/process.h"
 
 namespace {
@@ -102,6 +106,31 @@ TEST_P(PackSoundtrack, PlaysAsTheProductionsExpect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pack, PackSoundtrack, ::testing::Values(Soundtrack{"song1.mp3", 100.0}, Soundtrack{"thx.mp3", 15.0}),
+                         [](const ::testing::TestParamInfo<Soundtrack>& info) {
+                             const std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// The engine's own soundtrack player decodes the whole stream into two
+// 16-bit samples at 44.1 kHz, saying only what it always says.
+class PackSoundtrackPlayer : public SmpgTest, public ::testing::WithParamInterface<Soundtrack> {};
+
+TEST_P(PackSoundtrackPlayer, DecodesWhole)
+{
+    const Soundtrack& track = GetParam();
+    support::ConsoleCapture console;
+    smpg_loadsoundtrack(support::content_path(track.file).c_str(), 0);
+    EXPECT_EQ(console.bytes(), "\xFE SMPG : FREQZ 44100 hz\n\xFE SMPG : 16bits\n\xFE SMPG : STEREO\ndone\n");
+    EXPECT_EQ(EngineSettings.decoded, 1);
+    // Whole blocks of 4096 frames only: at most one block short of the stream.
+    const double seconds = static_cast<double>(EngineSettings.streamframes) / 44100.0;
+    EXPECT_GT(seconds, track.seconds - 0.2);
+    EXPECT_LE(seconds, track.seconds + 0.1);
+    ASSERT_NE(SmpgOutput.left, nullptr);
+    ASSERT_NE(SmpgOutput.right, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pack, PackSoundtrackPlayer, ::testing::Values(Soundtrack{"song1.mp3", 100.0}, Soundtrack{"thx.mp3", 15.0}),
                          [](const ::testing::TestParamInfo<Soundtrack>& info) {
                              const std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
