@@ -1,0 +1,143 @@
+// tarnis, the main production: a loading picture while the soundtrack is
+// decoded, four lit and textured 3D scenes with their 2D treatments, and a
+// closing picture that stays until a key is pressed.
+#include <cstdlib>
+
+#include "audio/smpg.h"
+#include "common/pictures.h"
+#include "core/console.h"
+#include "core/settings.h"
+#include "core/timer.h"
+#include "display/display.h"
+#include "image/effects.h"
+#include "image/tables.h"
+#include "platform/platform.h"
+#include "raster/raster.h"
+#include "scene/renderlist.h"
+#include "scene/scene.h"
+#include "tarnis/sceneloop.h"
+
+namespace {
+
+constexpr size_t texturebytes = 256 * 256 * 4 + 4;
+constexpr size_t spritebytes = 256 * 256 * 4;
+constexpr size_t fullbytes = 320 * 240 * 4;
+constexpr size_t overlaybytes = 320 * 200 * 4;
+
+const char* const texturefiles[10] = {"ashwood.bmp", "brume4.bmp", "brume4.bmp", "plinta.bmp", "brume5.bmp",
+                                      "ashwood.bmp", "text01.bmp", "kirke.bmp",  "bah.bmp",    "glyph32.bmp"};
+
+Image32 allocpicture(size_t bytes) { return static_cast<Image32>(allocbuffer(bytes)); }
+
+} // namespace
+
+int program_main()
+{
+    EngineSettings.scenescale = 5.0f;
+    EngineSettings.bluesource = 216;
+    EngineSettings.greensource = 64;
+    EngineSettings.redsource = 134;
+
+    Image32 textures[10];
+    for (Image32& texture : textures)
+        texture = allocpicture(texturebytes);
+    Image32 credits = allocpicture(fullbytes);
+    Image32 smoke = allocpicture(overlaybytes);
+    Image32 scaledsmoke = allocpicture(fullbytes);
+    Image32 doctor = allocpicture(fullbytes);
+    Image32 splash = allocpicture(fullbytes);
+    Image32 glyph = allocpicture(spritebytes);
+    Image32 lightflare = allocpicture(spritebytes);
+    Image32 largeflare = allocpicture(spritebytes);
+    Image32 smallflare = allocpicture(spritebytes);
+    Image32 frameoverlay = allocpicture(overlaybytes);
+    auto* loadingbuffer = static_cast<uint8_t*>(allocbuffer(loadingbuffersize));
+
+    initlist3d(40000, 40000, 260);
+    conprintf("Hei, no kj0rer vi !\n");
+
+    loadpicture("splash1.bmp", loadingbuffer, splash, 320, 240);
+    initdisplay("vmode.cfg");
+    buildtables();
+    present(splash);
+
+    smpg_start();
+    smpg_loadsoundtrack("song1.mp3", 0);
+
+    conprintf("\xFE Loading objects\n");
+    read32dfile("chapel3.32d");
+    int32_t frames = readtjafile("chapel3.tja");
+    for (int32_t i = 0; i < numobjects; i++)
+        prepobject(i);
+
+    for (int i = 0; i < 10; i++)
+        loadpicture(texturefiles[i], loadingbuffer, textures[i], 256, 256);
+    loadpicture("credx32.bmp", loadingbuffer, credits, 320, 240);
+    loadpicture("frame32.bmp", loadingbuffer, frameoverlay, 320, 200);
+    loadpicture("flue.bmp", loadingbuffer, smoke, 320, 200);
+    loadpicture("flare2.bmp", loadingbuffer, lightflare, 256, 256);
+    loadpicture("glyph32.bmp", loadingbuffer, glyph, 256, 256);
+    loadpicture("flare32.bmp", loadingbuffer, largeflare, 256, 256);
+    loadpicture("flare.bmp", loadingbuffer, smallflare, 256, 256);
+    loadpicture("doctor.bmp", loadingbuffer, doctor, 320, 240);
+
+    EngineSettings.drawfront = 1;
+    EngineSettings.drawback = 0;
+
+    const size_t framebytes = static_cast<size_t>(DisplayState.width) * DisplayState.height * 4 + 1024;
+    Image32 frameA = allocpicture(framebytes);
+    Image32 frameB = allocpicture(framebytes);
+
+    scaleimage(smoke, scaledsmoke, 320, 200, DisplayState.width, DisplayState.height);
+    setflareimages(largeflare, smallflare);
+
+    settimerrate(160);
+    EngineSettings.perspective = 1.0f;
+    EngineSettings.depthoffset = 0.0f;
+    FrameClock->store(0);
+    smpg_play();
+    FrameClock->store(0);
+
+    const ScenePictures pictures{textures, lightflare, frameoverlay, scaledsmoke, credits, doctor};
+    float phase = 0.0f;
+
+    // Scene 1 plays the chapel loaded above; its timer rate is smpg_play's.
+    const SceneParameters chapel{nullptr, nullptr, 5.0f, 0, IndexRule::cyclic, 0, EndTest::onindex, 800, 1.0f,
+                                 {frameA, nullptr}, frameA, -1, Effect::overlay, frameA};
+    playscene(chapel, pictures, frames, phase);
+
+    EngineSettings.perspective = 0.77f;
+    EngineSettings.depthoffset = 0.0f;
+    const SceneParameters road{"roa.32d", "roa.tja", 1.0f, 50, IndexRule::jittered, 400, EndTest::onclock, 200, 4.0f,
+                               {frameB, nullptr}, frameB, 8, Effect::crossfadeoverlay, frameA};
+    playscene(road, pictures, frames, phase);
+
+    const SceneParameters boxes{"boxworld.32d", "boxworld.tja", 3.0f, 0, IndexRule::windowed, 500, EndTest::onclock,
+                                200, 1.0f, {frameA, frameB}, frameB, 8, Effect::crossfade, frameA};
+    playscene(boxes, pictures, frames, phase);
+
+    EngineSettings.nearclip = 200.0f;
+    const SceneParameters figure{"yoman.32d", "yoman.tja", 5.0f, 40, IndexRule::cyclic, 0, EndTest::onclock, 340, 8.0f,
+                                 {frameA, nullptr}, frameA, 8, Effect::slidingoverlay, frameA};
+    playscene(figure, pictures, frames, phase);
+
+    loadpicture("endlogo.bmp", loadingbuffer, credits, 320, 240);
+    present(credits);
+    while (!keywaiting()) {
+    }
+
+    smpg_stop();
+    shutdowndisplay();
+    conprintf("Tarnis \xFE Nordlys 2026 \xFE takk for at du s\x86 p\x86!\n");
+
+    freescene();
+    freelist3d();
+    freetrack(0);
+    for (Image32 picture : {frameA, frameB, credits, smoke, scaledsmoke, doctor, splash, glyph, lightflare, largeflare,
+                            smallflare, frameoverlay})
+        std::free(picture);
+    for (Image32 texture : textures)
+        std::free(texture);
+    std::free(loadingbuffer);
+    return 0;
+}
