@@ -106,13 +106,13 @@ TEST_P(PackOverlay, KeyedCleanly)
         }
     EXPECT_EQ(image[static_cast<size_t>(o.see_through_y) * 320 + o.see_through_x], 0u);
     EXPECT_NE(image[static_cast<size_t>(o.opaque_y) * 320 + o.opaque_x], 0u);
-    EXPECT_GT(opaque, 320u * 200 / 20) << "the overlay covers something";
+    EXPECT_GT(opaque, 320u * 200 / 40) << "the overlay covers something";
     EXPECT_LT(opaque, 320u * 200 / 2) << "the overlay leaves most of the scene visible";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pack, PackOverlay,
                          ::testing::Values(Overlay{"frame32.bmp", 200, 160, 100, 2, 2},    // opening / stone corner
-                                           Overlay{"doctor.bmp", 240, 20, 100, 160, 100}), // beside / inside the medallion
+                                           Overlay{"doctor.bmp", 240, 20, 100, 160, 132}), // beside / inside the medallion
                          [](const ::testing::TestParamInfo<Overlay>& info) {
                              const std::string name = info.param.file;
                              return name.substr(0, name.find('.'));

@@ -295,17 +295,18 @@ Picture make_frame32()
 
 Picture make_doctor()
 {
-    constexpr float cx = 160, cy = 100, ring_r = 74, ring_w = 10;
+    // Small and low, so that the figure stays in view as it slides over it.
+    constexpr float cx = 160, cy = 132, ring_r = 52, ring_w = 7, head_scale = 0.74f;
     // A head in profile facing right, around the medallion's centre.
     const std::vector<float> profile = {-30, -52, -10, -58, 12, -55, 28, -44, 34, -28, 35, -18, 33, -13, 38, -6,
                                         46, 5, 39, 10, 37, 14, 40, 18, 36, 22, 39, 26, 34, 30, 36, 38, 30, 44,
                                         16, 46, 12, 56, 12, 64, -24, 64, -22, 52, -30, 36, -38, 10, -40, -18, -36, -40};
     std::vector<float> head;
     for (size_t i = 0; i < profile.size(); i += 2)
-        head.insert(head.end(), {cx - 4 + profile[i] * 1.05f, cy + profile[i + 1] * 1.05f});
+        head.insert(head.end(), {cx - 3 + profile[i] * head_scale, cy + profile[i + 1] * head_scale});
     const Mask head_mask = polygon_mask(W, H, head);
     const Mask ring = ring_mask(W, H, cx, cy, ring_r, ring_w);
-    const Mask bar = rect_mask(W, H, cx - 52, cy + ring_r - 4, cx + 52, cy + ring_r + 14);
+    const Mask bar = rect_mask(W, H, cx - 40, cy + ring_r - 3, cx + 40, cy + ring_r + 11);
     Picture art(W, H);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
@@ -325,8 +326,8 @@ Picture make_doctor()
     const Mask shape = combine(combine(head_mask, ring), bar);
     emboss(art, shape, 3);
     art.paint(bar, 0, 0, hex(0x2A1A10));
-    const Font label(serif_bold_font, 11);
-    const Mask word = label.line(W, H, "THE DOCTOR", cx, cy + ring_r + 9, Align::centre, 1.5f);
+    const Font label(serif_bold_font, 9);
+    const Mask word = label.line(W, H, "THE DOCTOR", cx, cy + ring_r + 8, Align::centre, 1.0f);
     art.paint(word, 0, 0, hex(0xF0C878));
     return keyed(art, shape);
 }
