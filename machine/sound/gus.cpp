@@ -74,7 +74,8 @@ int Gus::dma_channel() const { return dma_of_code[dma_latch_ & 7]; }
 
 uint32_t Gus::mixing_rate() const
 {
-    return static_cast<uint32_t>(std::lround(1000000.0 / (1.619695497 * active_voices_)));
+    // As the hardware tables give it: 1000000 / (1.619695497 x voices), truncated.
+    return static_cast<uint32_t>(1000000.0 / (1.619695497 * active_voices_));
 }
 
 void Gus::report(const std::string& what)

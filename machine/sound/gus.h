@@ -66,6 +66,8 @@ public:
     bool running() const { return reset_ & 1; }
     uint32_t voice_position(int voice) const { return voices_[voice].position; } // 20.9
     uint8_t voice_control(int voice) const { return voices_[voice].control; }
+    uint16_t voice_frequency(int voice) const { return voices_[voice].frequency; }
+    uint16_t voice_volume(int voice) const { return voices_[voice].volume; }
 
 private:
     struct Voice {

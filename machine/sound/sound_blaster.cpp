@@ -201,6 +201,10 @@ void SoundBlaster::execute(const SbDsp::Command& command)
 {
     const uint8_t code = command.code;
     const uint8_t* p = command.params;
+    if (dsp_.parameter_count(code) < 0) {
+        report(code, "is unknown to this DSP");
+        return;
+    }
     const bool pro_stereo = model_ != SbModel::sb20 && mixer_.stereo();
     auto classic = [&](bool auto_init, uint32_t samples) {
         Transfer t;
@@ -303,7 +307,7 @@ void SoundBlaster::execute(const SbDsp::Command& command)
             start_or_queue(t);
             break;
         }
-        report(code, dsp_.parameter_count(code) < 0 ? "is unknown to this DSP" : "is not modelled");
+        report(code, "is not modelled");
         break;
     }
 }

@@ -1,6 +1,11 @@
 // Card driver test helpers.
 #include "driver_harness.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -10,12 +15,11 @@
 #include "core/timer.h"
 #include "support/machine_harness.h"
 
+extern char** environ;
+
 namespace driver_test {
 
 namespace {
-
-uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 std::vector<uint8_t> runs[2];
 uint64_t update_count = 0;
@@ -57,32 +61,6 @@ void tick()
 }
 
 } // namespace
-
-Wav read_wav(const std::string& path)
-{
-    Wav wav;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return wav;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVEfmt ", 8) != 0 ||
-        std::memcmp(bytes.data() + 36, "data", 4) != 0 || get16(&bytes[20]) != 1)
-        return wav;
-    wav.channels = get16(&bytes[22]);
-    wav.rate = get32(&bytes[24]);
-    wav.bits = get16(&bytes[34]);
-    const uint32_t size = get32(&bytes[40]);
-    if (get32(&bytes[4]) != size + 36 || bytes.size() != 44 + size || get16(&bytes[32]) != wav.channels * wav.bits / 8 ||
-        get32(&bytes[28]) != wav.rate * get16(&bytes[32]))
-        return wav;
-    wav.data.assign(bytes.begin() + 44, bytes.end());
-    wav.valid = true;
-    return wav;
-}
 
 machine::Machine& boot_with_card(machine::Card card, const std::string& wav_path)
 {
@@ -147,5 +125,47 @@ int32_t mixed_mono(int16_t value) { return 4 * ((value * 64) >> 10); }
 int32_t mixed_side(int16_t value) { return 4 * ((value * 128) >> 10); }
 
 uint8_t as_unsigned8(int32_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
+
+
+void set_card_variables(const char* blaster, const char* ultrasnd)
+{
+    machine::Machine& pc = machine::the_machine();
+    pc.dos.setenv("BLASTER", blaster);
+    pc.dos.setenv("ULTRASND", ultrasnd);
+    sound_config = SoundConfig{};
+    sound_config_from_env();
+}
+
+bool passes_in_fresh_process(const std::string& name, std::string& output)
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return false;
+    self[length] = 0;
+    std::string filter = "--gtest_filter=" + name;
+    std::string out_path = testing::TempDir() + "fresh_process_output.txt";
+    char also[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, filter.data(), also, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    output.clear();
+    if (std::FILE* file = std::fopen(out_path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            output.append(buffer, n);
+        std::fclose(file);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
+}
 
 } // namespace driver_test

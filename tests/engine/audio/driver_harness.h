@@ -5,22 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/mixer.h"
 #include "machine/machine.h"
 #include "machine/sound/sound_system.h"
+#include "../../machine/sound_wav.h"
 
 namespace driver_test {
 
-struct Wav {
-    bool valid = false;
-    uint32_t rate = 0;
-    uint16_t channels = 0, bits = 0;
-    std::vector<uint8_t> data;
-};
-Wav read_wav(const std::string& path);
+using sound_wav::read_wav;
+using sound_wav::Wav;
 
 // A fresh stepped machine with `card` fitted, its output going to `wav_path`
 // (nowhere when empty), the sound configuration read from its environment.
@@ -55,5 +52,14 @@ int32_t mixed_mono(int16_t value);
 int32_t mixed_side(int16_t value);
 // The 8-bit output byte of a 16-bit scale output sample.
 uint8_t as_unsigned8(int32_t sample);
+
+// Sets the machine's BLASTER and ULTRASND (null removes one) and reads the
+// sound configuration again.
+void set_card_variables(const char* blaster, const char* ultrasnd);
+
+// Runs the disabled test `name` (Suite.DISABLED_Test) of this executable in
+// a process of its own, for what a run may do only once (the ring memory,
+// the tables and the locks). True when it passed; `output` gets its output.
+bool passes_in_fresh_process(const std::string& name, std::string& output);
 
 } // namespace driver_test
