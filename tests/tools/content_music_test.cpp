@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct Soundtrack {
     const char* file;
     double seconds; // what the production is timed to
 };
+void PrintTo(const Soundtrack& t, std::ostream* out) { *out << t.file; }
 
 class PackSoundtrack : public ::testing::TestWithParam<Soundtrack> {};
 

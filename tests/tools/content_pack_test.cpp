@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ struct BadCall {
     int exit_code;
     const char* message; // part of standard error
 };
+void PrintTo(const BadCall& c, std::ostream* out) { *out << c.what; }
 
 class ContentPackCommandLine : public ::testing::TestWithParam<BadCall> {};
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Bitmap {
     const char* file;
     int32_t width, height;
 };
+void PrintTo(const Bitmap& b, std::ostream* out) { *out << b.file; }
 
 // Every bitmap with the size the productions load it at.
 const Bitmap bitmaps[] = {
@@ -89,6 +91,7 @@ struct Overlay {
     int32_t see_through_x, see_through_y; // a pixel that must show the scene
     int32_t opaque_x, opaque_y;           // a pixel that must cover it
 };
+void PrintTo(const Overlay& o, std::ostream* out) { *out << o.file; }
 
 class PackOverlay : public support::MachineTest, public ::testing::WithParamInterface<Overlay> {};
 
@@ -148,6 +151,7 @@ struct Tiling {
     const char* file;
     bool across_u, across_v;
 };
+void PrintTo(const Tiling& t, std::ostream* out) { *out << t.file; }
 
 class PackTexture : public support::MachineTest, public ::testing::WithParamInterface<Tiling> {};
 

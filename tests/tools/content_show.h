@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ShowScene {
     bool textures_mod9;    // object i drawn with texture i mod 9; else texture 8
     int32_t frames_needed; // track frames the scene's index rule reaches
 };
+
+// Test parameters print as the scene's name.
+inline void PrintTo(const ShowScene& scene, std::ostream* out) { *out << scene.name; }
 
 // Scene 1 ends when its index reaches 800, so its track must be longer;
 // scenes 2 and 3 run 200 clock ticks, scene 4 runs 340.
