@@ -48,7 +48,8 @@ ShowRun ShowRunner::run(const ShowOptions& options)
     ShowRun run;
     run.result = support::run_process(support::built_program(options.program), options.args, process);
     for (const auto& entry : fs::directory_iterator(work + "/frames"))
-        run.frame_files.push_back(entry.path().string());
+        if (entry.path().extension() == ".png")
+            run.frame_files.push_back(entry.path().string());
     std::sort(run.frame_files.begin(), run.frame_files.end());
     if (options.sound)
         run.wav = read_file(work + "/sound.wav");
