@@ -21,6 +21,16 @@ namespace {
 
 using tooltest::run_tool;
 
+// The converter is built only where the Open Asset Import Library is installed.
+class ToolConvert : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tooltest::exists(support::built_program("veda2scene")))
+            GTEST_SKIP() << "veda2scene is not built (libassimp-dev is missing)";
+    }
+};
+
 // What the engine's readers make of the files, read in a child process so
 // that a reader's stop cannot end the test.
 struct Loaded {
@@ -85,7 +95,7 @@ struct Model {
 // Real models: every file loads cleanly with what the importer reported, and
 // the inspector draws a picture of each (checked by eye while making this;
 // here: something of it is lit, and not everything).
-TEST(ToolConvert, RealModelsLoadInTheEngineWithTheImportersCounts)
+TEST_F(ToolConvert, RealModelsLoadInTheEngineWithTheImportersCounts)
 {
     const Model models[] = {
         {"3DS/TargetCameraAnim.3ds", "", true, 1},
@@ -136,7 +146,7 @@ TEST(ToolConvert, RealModelsLoadInTheEngineWithTheImportersCounts)
 // The 3DS camera comes from the file's own key frames: position and target
 // keys joined by straight lines, sampled 18.2 times a second, in the engine's
 // axes (x, y, z) = the file's (x, z, y).
-TEST(ToolConvert, AnimatedCameraIsSampledAtTheFrameClocksRate)
+TEST_F(ToolConvert, AnimatedCameraIsSampledAtTheFrameClocksRate)
 {
     if (tooltest::model("3DS/TargetCameraAnim.3ds").empty())
         GTEST_SKIP() << "assimp-testmodels is not installed";
@@ -170,7 +180,7 @@ TEST(ToolConvert, AnimatedCameraIsSampledAtTheFrameClocksRate)
     EXPECT_EQ(record(100, 6), 0.0f) << "no roll";
 }
 
-TEST(ToolConvert, CameraRollFollowsTheRollKeys)
+TEST_F(ToolConvert, CameraRollFollowsTheRollKeys)
 {
     if (tooltest::model("3DS/CameraRollAnim.3ds").empty())
         GTEST_SKIP() << "assimp-testmodels is not installed";
@@ -194,7 +204,7 @@ TEST(ToolConvert, CameraRollFollowsTheRollKeys)
 // the importer's right-handed y-up axes.
 constexpr const char* triangle_obj = "v 1 2 3\nv 4 2 3\nv 1 5 3\nf 1 2 3\n";
 
-TEST(ToolConvert, PositionsTakeTheEnginesAxesAndScale)
+TEST_F(ToolConvert, PositionsTakeTheEnginesAxesAndScale)
 {
     support::TempDir dir;
     tooltest::write_bytes(dir.file("tri.obj"), triangle_obj);
@@ -225,7 +235,7 @@ TEST(ToolConvert, PositionsTakeTheEnginesAxesAndScale)
 }
 
 // Seen from its front, the converted triangle is drawn; reversed, it is culled.
-TEST(ToolConvert, FrontFacesStayFrontFaces)
+TEST_F(ToolConvert, FrontFacesStayFrontFaces)
 {
     support::TempDir dir;
     tooltest::write_bytes(dir.file("front.obj"), triangle_obj);
@@ -268,7 +278,7 @@ std::string grid_obj(int n)
     return obj.str();
 }
 
-TEST(ToolConvert, WhatTheEngineCannotHoldIsDroppedWithAWarning)
+TEST_F(ToolConvert, WhatTheEngineCannotHoldIsDroppedWithAWarning)
 {
     struct Case {
         const char* name;
@@ -331,7 +341,7 @@ std::string lights_dae()
     return dae.str();
 }
 
-TEST(ToolConvert, PointLightsBecomeDlightChunksUpToTen)
+TEST_F(ToolConvert, PointLightsBecomeDlightChunksUpToTen)
 {
     support::TempDir dir;
     tooltest::write_bytes(dir.file("lights.dae"), lights_dae());
@@ -358,7 +368,7 @@ TEST(ToolConvert, PointLightsBecomeDlightChunksUpToTen)
     EXPECT_EQ(child.console, "4 2 -3 | 0 0 -10 -> 0 0 90");
 }
 
-TEST(ToolConvert, OrbitMakesATrackForAFileWithoutACamera)
+TEST_F(ToolConvert, OrbitMakesATrackForAFileWithoutACamera)
 {
     support::TempDir dir;
     tooltest::write_bytes(dir.file("tri.obj"), triangle_obj);
@@ -374,7 +384,7 @@ TEST(ToolConvert, OrbitMakesATrackForAFileWithoutACamera)
     }
 }
 
-TEST(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
+TEST_F(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
 {
     struct Case {
         std::vector<std::string> args;
@@ -384,10 +394,13 @@ TEST(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
     support::TempDir dir;
     tooltest::write_bytes(dir.file("tri.obj"), triangle_obj);
     tooltest::write_bytes(dir.file("lines.obj"), "v 0 0 0\nv 1 0 0\nl 1 2\n");
-    tooltest::write_bytes(dir.file("noise.3ds"), std::string("\x4D\x4D\xFF\xFF\xFF\x7F garbage", 16));
+    tooltest::write_bytes(dir.file("nan.obj"), "o nan\nv nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const char noise[] = "\x4D\x4D\xFF\xFF\xFF\x7F garbage"; // a main chunk claiming 2 GB
+    tooltest::write_bytes(dir.file("noise.3ds"), std::string(noise, sizeof noise - 1));
     std::vector<Case> cases = {
         {{"missing.obj"}, 1, "missing.obj is not a file"},
         {{"lines.obj"}, 1, "holds no triangles"},
+        {{"nan.obj"}, 1, "'nan' is left out: it has points that are not numbers"},
         {{"noise.3ds"}, 1, "noise.3ds"},
         {{"tri.obj", "--output", dir.file("no/such/dir/x.32d")}, 1, "x.32d"},
         {{"tri.obj", "--camera", "Nobody"}, 1, "no camera called 'Nobody'"},
@@ -407,7 +420,7 @@ TEST(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
         EXPECT_EQ(result.exit_code, c.exit_code) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.signal, 0);
-        for (const char* written : {"tri.32d", "lines.32d", "noise.32d", "empty.32d", "malformed.32d"})
+        for (const char* written : {"tri.32d", "lines.32d", "nan.32d", "noise.32d", "empty.32d", "malformed.32d"})
             EXPECT_FALSE(tooltest::exists(dir.file(written))) << c.message;
     }
 }

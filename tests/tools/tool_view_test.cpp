@@ -31,7 +31,8 @@ protected:
     {
         std::vector<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(dir.file("shown")))
-            files.push_back(entry.path().string());
+            if (entry.path().extension() == ".png")
+                files.push_back(entry.path().string());
         std::sort(files.begin(), files.end());
         return files;
     }

@@ -20,6 +20,8 @@ namespace convert {
 
 namespace {
 
+constexpr double max_camera_seconds = 3600;
+
 // Reports the importer's progress once a second when reading takes a while.
 class ProgressLines : public Assimp::ProgressHandler {
 public:
@@ -57,6 +59,7 @@ Vec3 cross(const Vec3& u, const Vec3& w)
 {
     return {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
 }
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float dot(const Vec3& u, const Vec3& w) { return u.x * w.x + u.y * w.y + u.z * w.z; }
 Vec3 normalised(const Vec3& v)
 {
@@ -128,7 +131,12 @@ public:
                 warnings_.push_back(std::string("spot light '") + name + "' is kept as a point light");
             const aiNode* node = source_.mRootNode->FindNode(light->mName);
             const aiMatrix4x4 global = node ? NodeAnimator(source_, nullptr).global(node, 0) : aiMatrix4x4();
-            scene_.lights.push_back({name, axes_.point(global * light->mPosition)});
+            const Vec3 position = axes_.point(global * light->mPosition);
+            if (!finite(position)) {
+                warnings_.push_back(std::string("light '") + name + "' is dropped: its position is not a number");
+                continue;
+            }
+            scene_.lights.push_back({name, position});
         }
     }
 
@@ -148,9 +156,19 @@ public:
         scene_.camera_name = camera->mName.C_Str();
         std::string ext = std::filesystem::path(path).extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (ext == ".3ds")
-            return camera_from_3ds(path, error);
-        camera_from_nodes(*camera);
+        if (ext == ".3ds") {
+            if (!camera_from_3ds(path, error))
+                return false;
+        } else {
+            camera_from_nodes(*camera);
+        }
+        for (const CameraFrame& frame : scene_.camera)
+            if (!finite(frame.position) || !finite(frame.target) || !std::isfinite(frame.roll)) {
+                warnings_.push_back("camera '" + scene_.camera_name + "' is dropped: its path holds values that "
+                                                                      "are not numbers");
+                scene_.camera.clear();
+                break;
+            }
         return true;
     }
 
@@ -178,7 +196,12 @@ private:
             warnings_.push_back("the bones of '" + mesh.name + "' are dropped: the object keeps its rest pose");
 
         for (unsigned p = 0; p < source->mNumVertices; p++) {
-            mesh.points.push_back(axes_.point(global * source->mVertices[p]));
+            const Vec3 point = axes_.point(global * source->mVertices[p]);
+            if (!finite(point)) {
+                warnings_.push_back("'" + mesh.name + "' is left out: it has points that are not numbers");
+                return;
+            }
+            mesh.points.push_back(point);
             if (mesh.mapped) {
                 const aiVector3D& uv = source->mTextureCoords[textured ? channel : 0][p];
                 mesh.u.push_back(uv.x * 256.0f);
@@ -207,8 +230,13 @@ private:
         scene_.meshes.push_back(std::move(mesh));
     }
 
-    size_t frame_count(double seconds) const
+    size_t frame_count(double seconds)
     {
+        if (seconds > max_camera_seconds) {
+            warnings_.push_back("the camera's animation of " + std::to_string(long(seconds)) +
+                                " s is cut to its first hour");
+            seconds = max_camera_seconds;
+        }
         return seconds > 0 ? size_t(std::floor(seconds * options_.rate + 1e-9)) + 1 : 1;
     }
 
@@ -303,7 +331,7 @@ bool import_scene(const std::string& path, const ImportOptions& options, WorldSc
     SceneBuilder builder(*source, options, scene, counts, warnings);
     builder.meshes(source->mRootNode, aiMatrix4x4());
     if (counts.triangles == 0) {
-        error = path + " holds no triangles (only points or lines)";
+        error = path + " holds no triangles to convert";
         return false;
     }
     if (counts.other_primitives)

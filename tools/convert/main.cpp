@@ -138,8 +138,12 @@ int main(int argc, char** argv)
     convert::WorldScene scene;
     convert::ImportCounts counts;
     convert::Warnings warnings;
-    if (!convert::import_scene(settings.input, settings.import, scene, counts, warnings, error))
+    const bool read = convert::import_scene(settings.input, settings.import, scene, counts, warnings, error);
+    if (!read) {
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "veda2scene: warning: %s\n", warning.c_str());
         return fail(error);
+    }
     std::printf("imported: %zu meshes placed as %zu objects, %zu triangles, %zu points, %zu lights%s%s\n",
                 counts.meshes, counts.objects, counts.triangles, counts.points, scene.lights.size(),
                 scene.camera.empty() ? "" : ", camera ", scene.camera_name.c_str());
@@ -152,6 +156,14 @@ int main(int argc, char** argv)
     const float scale = chosen_scale(scene, settings, error);
     if (!error.empty())
         return fail(error);
+    convert::Vec3 low, high;
+    if (convert::scene_bounds(scene, low, high)) {
+        const float reach = std::fmax(std::fmax(std::fabs(low.x), std::fabs(high.x)),
+                                      std::fmax(std::fmax(std::fabs(low.y), std::fabs(high.y)),
+                                                std::fmax(std::fabs(low.z), std::fabs(high.z))));
+        if (!std::isfinite(reach * scale) || reach * scale > 1e30f)
+            return fail("positions times the scale " + std::to_string(scale) + " do not fit the files' numbers");
+    }
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "veda2scene: warning: %s\n", warning.c_str());
 

@@ -88,9 +88,10 @@ int program_main()
 
     std::string scene, track;
     for (const std::string& file : args.operands()) {
-        std::string& slot = kind_of(file) == Kind::scene ? scene : track;
-        if (kind_of(file) == Kind::other)
+        const Kind kind = kind_of(file);
+        if (kind == Kind::other)
             pctool::stop(1, "vedainspect: %s is neither a .32d scene file nor a .tja track file", file.c_str());
+        std::string& slot = kind == Kind::scene ? scene : track;
         if (!slot.empty())
             pctool::stop(1, "vedainspect: give one scene file and one track file at most");
         slot = file;

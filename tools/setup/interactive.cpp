@@ -13,7 +13,8 @@ namespace vedasetup {
 
 namespace {
 
-// A numbered answer 1..count, asked until one is given; empty on cancel or end.
+// Questions asked until a valid answer comes; empty when the user cancels or
+// the input ends.
 class Dialogue {
 public:
     std::optional<int> choose(const char* question, int first, int last)
