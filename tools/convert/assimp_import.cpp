@@ -208,6 +208,15 @@ private:
                 mesh.v.push_back(uv.y * 256.0f);
             }
         }
+        auto numbers = [](const std::vector<float>& values) {
+            return std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); });
+        };
+        if (!numbers(mesh.u) || !numbers(mesh.v)) {
+            warnings_.push_back("'" + mesh.name + "' is kept unmapped: its texture coordinates are not numbers");
+            mesh.mapped = false;
+            mesh.u.clear();
+            mesh.v.clear();
+        }
         // The importer's front faces run counter-clockwise, the engine's
         // clockwise on the screen (the change of axes keeps the picture as it
         // is), so two corners swap; a mirroring node has swapped them already.
