@@ -146,6 +146,13 @@ bool read_keys(Config& config, std::string& error)
     }
 }
 
+// Any file name; whether it can be written shows at boot.
+void read_frame_log(Config& config)
+{
+    if (const char* value = variable("MACHINE_FRAMELOG"))
+        config.frame_log = value;
+}
+
 bool read_console(Config& config, std::string& error)
 {
     const char* value = variable("MACHINE_CONSOLE");
@@ -181,6 +188,7 @@ bool read_debug(Config& config, std::string& error)
 std::optional<Config> config_from_environment(std::string& error, bool display_available, bool audio_available)
 {
     Config config;
+    read_frame_log(config);
     if (!read_video(config, error, display_available) || !read_audio(config, error, audio_available) ||
         !read_clock(config, error) || !read_card(config, error) || !read_keys(config, error) ||
         !read_console(config, error) || !read_debug(config, error))

@@ -32,6 +32,7 @@ struct Config {
     ClockSetting clock;
     Card card = Card::sb16;
     std::vector<double> key_times_s; // machine times at which a key is pressed
+    std::string frame_log;           // when set, each completed frame's machine time is written here
     bool console_raw = false;        // console bytes untranslated (code page 865)
     std::string command_tail;
     bool debug = false;

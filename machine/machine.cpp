@@ -2,9 +2,11 @@
 #include "machine/machine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -80,6 +82,7 @@ void Machine::boot(const Config& config)
 
     config_ = config;
     ports.debug = config.debug;
+    open_frame_log();
     memory.reset();
     bool stepped = config.clock.kind == ClockSetting::Kind::step;
     bios.reset(stepped ? 0 : Bios::ticks_at(seconds_since_local_midnight()));
@@ -101,6 +104,21 @@ void Machine::boot(const Config& config)
     if (!stepped) {
         cpu.set_threaded(true);
         start_thread();
+    }
+}
+
+void Machine::open_frame_log()
+{
+    frame_log_.reset();
+    if (config_.frame_log.empty())
+        return;
+    frame_log_.reset(std::fopen(config_.frame_log.c_str(), "w"));
+    if (!frame_log_) {
+        // A bad host setting, like a malformed MACHINE_* value: nothing ran yet.
+        std::fprintf(stderr, "MACHINE_FRAMELOG: cannot create \"%s\": %s\n", config_.frame_log.c_str(),
+                     std::strerror(errno));
+        std::fflush(nullptr);
+        std::_Exit(2);
     }
 }
 
@@ -276,6 +294,11 @@ void Machine::pace_idle_polls()
 
 void Machine::frame_completed()
 {
+    if (frame_log_) {
+        // Flushed per line: a capture watches the file grow.
+        std::fprintf(frame_log_.get(), "%.6f\n", now_s());
+        std::fflush(frame_log_.get());
+    }
     if (frame_listener)
         frame_listener();
     frame_pending_.store(true);

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -151,6 +152,8 @@ private:
     void deliver();
     bool may_deliver_on_program_thread() const;
     void pace_idle_polls();
+    // Opens (truncates) the MACHINE_FRAMELOG file; ends the process when it cannot.
+    void open_frame_log();
 
     Config config_;
     Clock clock_;
@@ -169,6 +172,7 @@ private:
     bool delivering_ = false;
     std::chrono::steady_clock::time_point last_poll_end_{};
     int quick_polls_ = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> frame_log_{nullptr, &std::fclose}; // MACHINE_FRAMELOG
 
     std::vector<std::shared_ptr<void>> parts_; // last: dies before the bus
 };

@@ -1,8 +1,14 @@
 // MACHINE_VIDEO=png:DIR: every completed frame as DIR/NNNNNN.png, numbered
-// from 000000. A writer thread encodes while the program goes on; at most a
-// few frames wait, then the program waits for the writer.
+// from 000000, and DIR/frames.txt with a line "NNNNNN.png SECONDS" per written
+// frame: the machine time at which the program completed it (frames are not
+// evenly spaced: a picture may stay up while the program works). A writer
+// thread encodes while the program goes on; at most a few frames wait, then
+// the program waits for the writer. A line follows its file, so a reader of
+// frames.txt only ever sees whole pictures.
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +17,7 @@
 
 #include "machine/host/video_backends.h"
 #include "machine/host/video_png_file.h"
+#include "machine/machine.h"
 
 namespace machine {
 
@@ -20,7 +27,11 @@ constexpr size_t max_waiting_frames = 4;
 
 class PngCapture final : public VideoOutput {
 public:
-    explicit PngCapture(std::string dir) : dir_(std::move(dir)), writer_([this] { run(); }) {}
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+    PngCapture(std::string dir, File timing) : dir_(std::move(dir)), timing_(std::move(timing)), writer_([this] { run(); })
+    {
+    }
 
     ~PngCapture() override
     {
@@ -38,7 +49,7 @@ public:
             error = error_;
             return false;
         }
-        waiting_.push_back({next_number_++, frame});
+        waiting_.push_back({next_number_++, the_machine().now_s(), frame});
         ready_.notify_one();
         return true;
     }
@@ -53,6 +64,10 @@ public:
         if (writer_.joinable())
             writer_.join();
         std::lock_guard lock(mutex_);
+        if (timing_ && std::fclose(timing_.release()) != 0 && !failed_) {
+            failed_ = true;
+            error_ = "PNG capture: cannot complete frames.txt: " + std::string(std::strerror(errno));
+        }
         if (failed_)
             error = error_;
         return !failed_;
@@ -61,6 +76,7 @@ public:
 private:
     struct Numbered {
         unsigned number;
+        double time_s; // machine time of completion
         VideoFrame frame;
     };
 
@@ -78,7 +94,12 @@ private:
             char name[16];
             std::snprintf(name, sizeof name, "%06u.png", item.number);
             std::string error;
-            const bool written = write_png((std::filesystem::path(dir_) / name).string(), item.frame, error);
+            bool written = write_png((std::filesystem::path(dir_) / name).string(), item.frame, error);
+            if (written && (std::fprintf(timing_.get(), "%s %.6f\n", name, item.time_s) < 0 ||
+                            std::fflush(timing_.get()) != 0)) {
+                error = "cannot write frames.txt: " + std::string(std::strerror(errno));
+                written = false;
+            }
             lock.lock();
             if (!written) {
                 failed_ = true;
@@ -91,6 +112,7 @@ private:
     }
 
     std::string dir_;
+    File timing_; // DIR/frames.txt, written by the writer thread
     std::mutex mutex_;
     std::condition_variable ready_, space_;
     std::deque<Numbered> waiting_;
@@ -111,7 +133,13 @@ std::unique_ptr<VideoOutput> make_png_output(const std::string& dir, std::string
         error = "cannot write PNG frames into \"" + dir + "\"" + (ec ? ": " + ec.message() : "");
         return nullptr;
     }
-    return std::make_unique<PngCapture>(dir);
+    const std::string timing_path = (std::filesystem::path(dir) / "frames.txt").string();
+    PngCapture::File timing(std::fopen(timing_path.c_str(), "w"), &std::fclose);
+    if (!timing) {
+        error = "cannot create \"" + timing_path + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<PngCapture>(dir, std::move(timing));
 }
 
 } // namespace machine
