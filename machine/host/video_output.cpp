@@ -3,7 +3,7 @@
 
 namespace machine {
 
-std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void()> key_pressed,
+std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void(uint8_t)> key_pressed,
                                                std::string& error)
 {
     std::unique_ptr<VideoOutput> output;

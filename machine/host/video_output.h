@@ -27,10 +27,11 @@ public:
     virtual bool finish(std::string& error) = 0;
 };
 
-// The output `setting` names. `key_pressed` is called (from any thread) for a
-// key press in the window and when the window is closed. Null with `error`
+// The output `setting` names. `key_pressed` is called (from any thread) with
+// the key's character for a key press in the window, and with Escape when the
+// window is closed. Null with `error`
 // naming MACHINE_VIDEO when the output cannot be opened.
-std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void()> key_pressed,
+std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void(uint8_t)> key_pressed,
                                                std::string& error);
 
 } // namespace machine

@@ -28,7 +28,7 @@ constexpr int initial_height = 720;
 
 class SdlWindow final : public VideoOutput {
 public:
-    explicit SdlWindow(std::function<void()> key_pressed) : key_pressed_(std::move(key_pressed)) {}
+    explicit SdlWindow(std::function<void(uint8_t)> key_pressed) : key_pressed_(std::move(key_pressed)) {}
 
     ~SdlWindow() override
     {
@@ -163,12 +163,25 @@ private:
     bool handle(const SDL_Event& event, bool closed)
     {
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-            key_pressed_();
+            key_pressed_(character_of(event.key.keysym.sym));
         } else if (event.type == SDL_QUIT && !closed) {
-            key_pressed_();
+            key_pressed_(escape_key);
             return true;
         }
         return false;
+    }
+
+    // The character a key types on a plain keyboard; keys without one (arrows,
+    // function keys) and closing the window read as Escape.
+    static constexpr uint8_t escape_key = 0x1B;
+    static uint8_t character_of(SDL_Keycode key)
+    {
+        switch (key) {
+        case SDLK_KP_PLUS: return '+';
+        case SDLK_KP_MINUS: return '-';
+        case SDLK_KP_ENTER: return '\r';
+        default: return key > 0 && key < 0x80 ? static_cast<uint8_t>(key) : escape_key;
+        }
     }
 
     static SDL_Texture* upload(SDL_Renderer* renderer, SDL_Texture* texture, const VideoFrame& frame)
@@ -206,7 +219,7 @@ private:
         SDL_RenderPresent(renderer);
     }
 
-    std::function<void()> key_pressed_;
+    std::function<void(uint8_t)> key_pressed_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
@@ -216,7 +229,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<VideoOutput> make_sdl_output(std::function<void()> key_pressed, std::string& error)
+std::unique_ptr<VideoOutput> make_sdl_output(std::function<void(uint8_t)> key_pressed, std::string& error)
 {
     auto window = std::make_unique<SdlWindow>(std::move(key_pressed));
     if (!window->open(error))

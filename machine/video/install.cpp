@@ -23,7 +23,7 @@ VideoSystem::VideoSystem(Machine& machine)
     : machine_(machine), card_(machine.memory, machine.ports), bios_(machine.memory, card_)
 {
     std::string error;
-    output_ = make_video_output(machine.config().video, [&machine] { machine.keyboard.press(); }, error);
+    output_ = make_video_output(machine.config().video, [&machine](uint8_t character) { machine.keyboard.press(character); }, error);
     if (!output_) {
         // A bad host setting, as when MACHINE_* cannot be parsed: nothing ran yet.
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -38,7 +38,7 @@ protected:
         VideoSetting setting;
         setting.kind = VideoSetting::Kind::png;
         setting.png_dir = folder.string();
-        return make_video_output(setting, [] {}, error);
+        return make_video_output(setting, [](uint8_t) {}, error);
     }
     std::filesystem::path folder;
 };

@@ -227,7 +227,7 @@ TEST(WindowOutput, NoDisplayIsRefusedNamingTheVariable)
     machine::VideoSetting window;
     window.kind = machine::VideoSetting::Kind::window;
     std::string error;
-    EXPECT_FALSE(machine::make_video_output(window, [] {}, error));
+    EXPECT_FALSE(machine::make_video_output(window, [](uint8_t) {}, error));
     EXPECT_EQ(error.rfind("MACHINE_VIDEO: cannot open a window", 0), 0u) << error;
     if (saved)
         ::setenv("DISPLAY", display.c_str(), 1);
