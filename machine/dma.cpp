@@ -183,7 +183,7 @@ uint8_t Dma::read_register(int controller, int reg)
         Channel& c = channels_[channel];
         uint16_t word = reg % 2 == 0 ? c.address : c.count;
         if (reg % 2 == 0)
-            c.acknowledged = c.transfers;
+            acknowledge(channel);
         uint8_t byte = static_cast<uint8_t>(ctl.flip_flop ? word >> 8 : word);
         ctl.flip_flop = !ctl.flip_flop;
         return byte;
@@ -221,6 +221,7 @@ void Dma::write_register(int controller, int reg, uint8_t value)
         ctl.flip_flop = !ctl.flip_flop;
         c.transfers = 0;
         c.acknowledged = 0;
+        c.asked = false;
         notify(channel);
         return;
     }
@@ -244,6 +245,7 @@ void Dma::write_register(int controller, int reg, uint8_t value)
         channels_[channel].mode = value;
         channels_[channel].transfers = 0;
         channels_[channel].acknowledged = 0;
+        channels_[channel].asked = false;
         notify(channel);
         break;
     }

@@ -1,8 +1,12 @@
 // MACHINE_AUDIO=host: the system's audio device through SDL2. The device is
 // opened in the card's own format and SDL converts to the device's rate and
 // format. Output is queued: playback starts once a short prebuffer has built
-// up, and when the machine runs ahead of the device (a stepped clock faster
-// than real time) what would overfill the queue is dropped.
+// up. The machine's clock and the device's drift apart (by 1% with SDL's
+// dummy driver, by far less with real devices), so while the queue is below
+// half the prebuffer one frame in 64 is played twice, and while it is above
+// twice the prebuffer one in 64 is left out. When the machine runs far ahead
+// of the device (a stepped clock faster than real time) what would overfill
+// the queue is dropped.
 #include <SDL.h>
 
 #include <cstdio>
@@ -17,6 +21,7 @@ namespace {
 
 constexpr double prebuffer_seconds = 0.08;
 constexpr double max_queue_seconds = 0.25;
+constexpr uint64_t drift_period = 64; // frames per repeated or left-out frame
 
 class SdlAudio final : public AudioOutput {
 public:
@@ -43,7 +48,7 @@ public:
         std::lock_guard lock(mutex_);
         if (!ready_for(format))
             return;
-        const uint32_t bytes = static_cast<uint32_t>(count * format.frame_bytes());
+        uint32_t bytes = static_cast<uint32_t>(count * format.frame_bytes());
         const uint32_t queued = SDL_GetQueuedAudioSize(device_);
         if (playing_ && queued == 0) {
             underruns_++;
@@ -52,9 +57,30 @@ public:
         }
         if (queued + bytes > seconds_to_bytes(max_queue_seconds))
             return;
+        const uint32_t prebuffer = seconds_to_bytes(prebuffer_seconds);
+        int drift = 0;
+        if (playing_ && queued < prebuffer / 2)
+            drift = 1;
+        else if (playing_ && queued > 2 * prebuffer)
+            drift = -1;
+        if (drift != 0) {
+            const size_t frame_bytes = format.frame_bytes();
+            adjusted_.clear();
+            for (size_t i = 0; i < count; i++) {
+                const uint8_t* frame = frames + i * frame_bytes;
+                const bool adjust = ++frame_counter_ % drift_period == 0;
+                if (adjust && drift < 0)
+                    continue;
+                adjusted_.insert(adjusted_.end(), frame, frame + frame_bytes);
+                if (adjust)
+                    adjusted_.insert(adjusted_.end(), frame, frame + frame_bytes);
+            }
+            frames = adjusted_.data();
+            bytes = static_cast<uint32_t>(adjusted_.size());
+        }
         if (SDL_QueueAudio(device_, frames, bytes) != 0)
             return;
-        if (!playing_ && queued + bytes >= seconds_to_bytes(prebuffer_seconds)) {
+        if (!playing_ && queued + bytes >= prebuffer) {
             SDL_PauseAudioDevice(device_, 0);
             playing_ = true;
         }
@@ -128,6 +154,8 @@ private:
     AudioFormat format_{};
     bool playing_ = false;
     uint64_t underruns_ = 0;
+    uint64_t frame_counter_ = 0;
+    std::vector<uint8_t> adjusted_;
 };
 
 } // namespace

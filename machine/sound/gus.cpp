@@ -97,6 +97,7 @@ void Gus::reset_gf1()
     timer_control_ = 0;
     sampling_control_ = 0;
     irq_status_ = 0;
+    position_read_ = false;
     update_irq();
 }
 
@@ -308,8 +309,12 @@ uint16_t Gus::read_register(uint8_t reg)
         case 0x07: return voice.ramp_start;
         case 0x08: return voice.ramp_end;
         case 0x09: return voice.volume;
-        case 0x0A: return static_cast<uint16_t>(voice.position >> 16);
-        case 0x0B: return static_cast<uint16_t>(voice.position);
+        case 0x0A:
+            position_read_ = true;
+            return static_cast<uint16_t>(voice.position >> 16);
+        case 0x0B:
+            position_read_ = true;
+            return static_cast<uint16_t>(voice.position);
         case 0x0C: return voice.pan;
         case 0x0D: return static_cast<uint16_t>(voice.volume_control | (voice.ramp_irq ? 0x80 : 0));
         }
@@ -485,7 +490,7 @@ int32_t Gus::fetch(int index, Voice& voice)
     const uint32_t first = sixteen ? sixteen_bit_byte(address) : address;
     const uint32_t width = sixteen ? 2 : 1;
     if (voice.last_address != static_cast<int64_t>(first)) {
-        if (consumed_[first] & (1u << index))
+        if (position_read_ && (consumed_[first] & (1u << index)))
             underrun_bytes_ += width;
         voice.last_address = first;
     }

@@ -18,8 +18,10 @@
 // terminal count at the moment both the card and the 8237 channel are ready.
 //
 // Underruns: the card sees every write into its memory (DMA uploads and
-// peeks). A voice that comes back to a sample it has played before, with no
-// write to it in between, counts its bytes as an underrun.
+// pokes). A voice that comes back to a sample it has played before, with no
+// write to it in between, counts its bytes as an underrun, from the first
+// time the program reads a voice position on (before that it is not keeping
+// the voices' memory filled).
 #pragma once
 
 #include <array>
@@ -140,6 +142,7 @@ private:
     uint64_t t0_ = 0;          // machine time of frame 0 at the current rate
     uint64_t frames_done_ = 0; // frames made since t0_
     uint64_t underrun_bytes_ = 0;
+    bool position_read_ = false; // underruns count from the first voice position read
     std::set<std::string> reported_;
     std::vector<int16_t> mix_;
     std::vector<uint8_t> fetch_buffer_;

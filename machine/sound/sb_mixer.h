@@ -1,10 +1,10 @@
 // The mixer chip of the Sound Blaster Pro (CT1345) and Sound Blaster 16
 // (CT1745), reached through an index port and a data port. The registers keep
-// what is written; of their effects the model has the Pro's output control
-// (register 0Eh: bit 1 stereo, bit 5 filter bypass), which the SB16 honours
-// for the older commands too. The SB16's interrupt and DMA set-up registers
-// (80h-82h) belong to the card, which answers them itself. Volume settings are
-// kept but not applied to the output. Hardware notes section 7.
+// what is written; of their effects the model has the stereo bit of the Pro's
+// output control (register 0Eh bit 1), which the SB16 honours for the older
+// commands too. Volumes and the output filter are kept but not applied. The
+// SB16's interrupt and DMA set-up registers (80h-82h) belong to the card,
+// which answers them itself. Hardware notes section 7.
 #pragma once
 
 #include <array>

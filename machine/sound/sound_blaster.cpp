@@ -396,7 +396,7 @@ void SoundBlaster::run_to(uint64_t tick)
             const int channel = transfer_.channel;
             const size_t units_per_sample = std::max<size_t>(1, sample_bytes / Dma::unit_bytes(channel));
             const uint64_t before = dma_.transfers(channel);
-            const bool counted = dma_.auto_init(channel);
+            const bool counted = dma_.auto_init(channel) && dma_.position_asked(channel);
             const uint64_t refilled = dma_.acknowledged(channel) + dma_.length(channel);
             Dma::Transfer moved = dma_.read(channel, fetch_.data(), wanted * units_per_sample);
             if (counted) {

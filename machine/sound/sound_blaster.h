@@ -22,7 +22,9 @@
 // acknowledging the DSP's interrupt, tells the program how far the card has
 // fetched; the program can have refilled the part of an auto-init buffer that
 // the card had fetched by then. A byte fetched again one buffer length later
-// without that counts as an underrun.
+// without that counts as an underrun. Counting starts once the program has
+// first asked: until then it is not keeping the buffer filled (a program
+// starts the card long before it starts its sound).
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,7 @@ double SoundSystem::advance(double until_s)
 
 uint64_t SoundSystem::underrun_bytes() const
 {
+    auto bus = machine_.ports.hold(); // the cards run on the machine thread
     if (sound_blaster_)
         return sound_blaster_->underrun_bytes();
     if (ultrasound_)

@@ -394,20 +394,25 @@ TEST_F(BlasterTest, Sb16MixerReportsItsResources)
 }
 
 // Underruns: bytes fetched a second time round an auto-init buffer without the
-// program having learnt that the card had passed them.
+// program having learnt that the card had passed them; counted once the
+// program has first asked where the card is.
 TEST_F(BlasterTest, UnderrunsCountBytesThatWereNotRefilled)
 {
     boot(Card::sb);
     ASSERT_TRUE(reset());
     program_dma(1, 0x58, 500);
     dsp({0x40, 156, 0x48, 0xFF, 0xFF, 0x1C}); // 10 kHz: 20 passes a second
+    run_ms(200);
+    EXPECT_EQ(sb().underrun_bytes(), 0u) << "nobody asked yet";
+    program_dma(1, 0x58, 500); // a new buffer: its transfers count from here
+    const uint64_t start = fetched(10000);
     run_ms(45); // inside the first pass
     EXPECT_EQ(sb().underrun_bytes(), 0u);
     dma_address(1); // the program learns how many were played
-    const uint64_t reported = fetched(10000);
+    const uint64_t reported = fetched(10000) - start;
     run_ms(55); // into the second pass
     // Fetched again: bytes 500 on; of them those past `reported` + 500 had not been reported.
-    const uint64_t now = fetched(10000);
+    const uint64_t now = fetched(10000) - start;
     ASSERT_GT(now, reported + 500);
     EXPECT_EQ(sb().underrun_bytes(), now - (reported + 500));
     for (int i = 0; i < 20; i++) {

@@ -322,16 +322,19 @@ TEST_F(GusTest, VoiceInterruptAtTheBoundary)
     EXPECT_EQ(get8(0x8F), 0xFF);
 }
 
-// A voice coming back to samples nobody wrote since it played them.
+// A voice coming back to samples nobody wrote since it played them, once the
+// program has started asking where the voices are.
 TEST_F(GusTest, UnderrunsCountSamplesPlayedAgainUnwritten)
 {
     route();
     voice(0, 0, 100, 0, 1024, 0x08, 0, 7);
-    run_ms(2); // 88 frames: inside the first pass
+    run_ms(5); // two passes and more, unasked
     EXPECT_EQ(gus().underrun_bytes(), 0u);
-    run_ms(2); // 176 frames: samples 0-75 a second time
-    const uint64_t second_pass = frames() - 100;
-    EXPECT_EQ(gus().underrun_bytes(), second_pass);
+    get16(0x8A); // the program asks
+    const uint64_t asked = frames();
+    run_ms(5);
+    // Every sample entered from then on comes round again unwritten.
+    EXPECT_EQ(gus().underrun_bytes(), frames() - asked);
     // Refilled each pass, nothing more is counted.
     const uint64_t counted = gus().underrun_bytes();
     for (int i = 0; i < 20; i++) {
