@@ -2,12 +2,22 @@
 // vectorises loops whose trip count is a known multiple of the vector width,
 // so the body runs in blocks of a fixed length and the remainder one by one.
 // The kernels are also built for AVX2 and pick that build at load time when
-// the processor has it; integer results are the same on either path.
+// the processor has it; integer results are the same on either path. The
+// load-time choice runs before ThreadSanitizer's runtime is ready, so a
+// thread-sanitized build keeps the default path only.
 #pragma once
 
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SANITIZE_THREAD__)
+#define VECTORLOOP_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VECTORLOOP_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VECTORLOOP_THREAD_SANITIZER)
 #define PIXELKERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define PIXELKERNEL
