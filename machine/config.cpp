@@ -90,6 +90,10 @@ bool read_audio(Config& config, std::string& error, bool audio_available)
     return true;
 }
 
+// The slowest stepped clock: with frames of at most 1000 s, machine time in
+// timer input clocks stays within 64 bits for any number of frames.
+constexpr double slowest_step_fps = 0.001;
+
 bool read_clock(Config& config, std::string& error)
 {
     const char* value = variable("MACHINE_CLOCK");
@@ -99,11 +103,11 @@ bool read_clock(Config& config, std::string& error)
     double fps = 0;
     if (v == "real") {
         config.clock.kind = ClockSetting::Kind::real;
-    } else if (v.starts_with("step:") && parse_number(v.substr(5), fps) && fps > 0) {
+    } else if (v.starts_with("step:") && parse_number(v.substr(5), fps) && fps >= slowest_step_fps) {
         config.clock.kind = ClockSetting::Kind::step;
         config.clock.step_fps = fps;
     } else {
-        error = complaint("MACHINE_CLOCK", "real or step:FPS with FPS a positive number", value);
+        error = complaint("MACHINE_CLOCK", "real or step:FPS with FPS a number of at least 0.001", value);
         return false;
     }
     return true;

@@ -64,9 +64,9 @@ fi
 max_len() {
     case "$1" in
         fuzz_vmode) echo 64 ;;
-        fuzz_sound_env | fuzz_switches) echo 256 ;;
+        fuzz_sound_env | fuzz_switches | fuzz_machine_config) echo 256 ;;
         fuzz_mpeg) echo 16384 ;;
-        fuzz_32d) echo 8192 ;;
+        fuzz_32d | fuzz_tja) echo 131072 ;; # past the readers' 64 KiB buffer
         *) echo 4096 ;;
     esac
 }

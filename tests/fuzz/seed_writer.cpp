@@ -151,6 +151,17 @@ void scene_seeds(const fs::path& folder)
     scenefiles::Bytes cut = scenefiles::encode_32d(scene);
     cut.resize(cut.size() / 2);
     save(folder, "cut-inside", cut);
+
+    // Larger than the reader's 64 KiB buffer: records straddle its refills.
+    scenefiles::Scene32d large;
+    large.objects.push_back({});
+    scenefiles::Object& grid = large.objects.back();
+    grid.name = "grid";
+    for (int i = 0; i < 5470; i++)
+        grid.points.push_back({float(i % 80), float(i / 80), float(i % 7)});
+    for (int i = 0; i < 30; i += 3)
+        grid.triangles.push_back({i, i + 1, i + 81});
+    save(folder, "larger-than-the-read-buffer", scenefiles::encode_32d(large));
 }
 
 void track_seeds(const fs::path& folder)
@@ -164,6 +175,12 @@ void track_seeds(const fs::path& folder)
     scenefiles::Bytes cut = scenefiles::encode_track(track);
     cut.resize(cut.size() - 5);
     save(folder, "cut-record", cut);
+
+    // Larger than the reader's 64 KiB buffer.
+    scenefiles::Track long_track;
+    for (int k = 0; k < 2342; k++)
+        long_track.frames.push_back({{float(k), 0, 1}, {0, float(k), 0}, float(k % 360)});
+    save(folder, "larger-than-the-read-buffer", scenefiles::encode_track(long_track));
 }
 
 void sound_env_seeds(const fs::path& folder)
@@ -187,6 +204,16 @@ void switch_seeds(const fs::path& folder)
     save_text(folder, "sbpro-plain", "\x02"s);
     save_text(folder, "none-one-character", "\x00"s + "/");
     save_text(folder, "none-card-asked", "\x00"s + "/s4 /p240 /i11");
+}
+
+void machine_config_seeds(const fs::path& folder)
+{
+    // MACHINE_VIDEO, _AUDIO, _CLOCK, _CARD, _KEYS, _CONSOLE, _DEBUG, each ended by a zero byte.
+    using namespace std::string_literals;
+    save_text(folder, "stepped", "none\0none\0step:60\0sb16\0" "12.5,30\0raw\0" "0\0"s);
+    save_text(folder, "real", "window\0host\0real\0gus\0\0utf8\0" "1\0"s);
+    save_text(folder, "capture", "png:frames\0wav:out.wav\0step:0.5\0none\0" "0,0.001,1e3\0\0\0"s);
+    save_text(folder, "refused", "none\0none\0step:-1\0"s);
 }
 
 // Frames of silence: a header and a zeroed body (every allocation 0).
@@ -243,6 +270,7 @@ int main(int argc, char** argv)
         track_seeds(corpus / "fuzz_tja");
         sound_env_seeds(corpus / "fuzz_sound_env");
         switch_seeds(corpus / "fuzz_switches");
+        machine_config_seeds(corpus / "fuzz_machine_config");
         mpeg_seeds(corpus / "fuzz_mpeg", argc == 3 ? argv[2] : nullptr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
