@@ -311,6 +311,27 @@ TEST_F(TarnisCapture, SoundTrackFollowsTheCardsWav)
     }
 }
 
+// The whole show with the closing key found by the tool: the video lasts
+// until the closing seconds after the closing picture (the last frame the
+// machine completed) appeared.
+TEST(Capture, AWholeTarnisShowEndsTheClosingSecondsAfterItsClosingPicture)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    support::TempDir dir;
+    const auto result = capture(
+        with_content({"--size", "160x120", "--fps", "30", "--closing", "3", "--keep", "parts", "tarnis"}), dir.path());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto frames = read_lines(dir.file("parts/frames/frames.txt"));
+    ASSERT_FALSE(frames.empty());
+    const double closing = std::atof(frames.back().substr(frames.back().find(' ') + 1).c_str());
+    EXPECT_GT(closing, 60.0) << "the four scenes played";
+    const auto v = probe(dir.file("tarnis.mp4"), "v:0", "stream=width,height,r_frame_rate");
+    EXPECT_EQ(v.at("width"), "160");
+    EXPECT_EQ(v.at("r_frame_rate"), "30/1");
+    EXPECT_NEAR(number(probe(dir.file("tarnis.mp4"), "", "format=duration"), "duration"), closing + 3, 1.0 / 30);
+}
+
 // Without ffmpeg the frames and the WAV stay, and the command shown makes the video.
 TEST(Capture, WithoutFfmpegTheShownCommandMakesTheVideo)
 {
