@@ -79,6 +79,7 @@ void Machine::boot(const Config& config)
     video_bios = {};
     frame_listener = {};
     exit_hooks.clear();
+    exit_checks.clear();
 
     config_ = config;
     ports.debug = config.debug;
@@ -326,6 +327,7 @@ void Machine::exit(int code)
         cpu.abandon_gate(); // the machine thread may wait at it
         stop_thread();
     }
+    report_left_over();
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)
@@ -336,6 +338,20 @@ void Machine::exit(int code)
     if (on_machine_thread)
         std::_Exit(code); // the program thread still runs: no static destructors
     std::exit(code);
+}
+
+void Machine::report_left_over()
+{
+    std::vector<std::string> left;
+    if (cpu.vector(8) != bios.default_vector(8))
+        left.push_back("the timer interrupt (vector 8) still pointing into the program");
+    if (pit.divisor() != 65536)
+        left.push_back("the timer still programmed with divisor " + std::to_string(pit.divisor()));
+    for (auto& check : exit_checks)
+        if (std::string what = check(); !what.empty())
+            left.push_back(std::move(what));
+    for (const auto& what : left)
+        std::fprintf(stderr, "machine: the program exited with %s\n", what.c_str());
 }
 
 Machine& the_machine()

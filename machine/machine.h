@@ -30,6 +30,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,11 @@ public:
     // Run in order at DOS exit, after the machine thread stopped (finish files,
     // close windows). Cleared at boot.
     std::vector<std::function<void()>> exit_hooks;
+    // Asked at DOS exit, before the hooks: each names what its device was left
+    // doing that a program must undo before it exits (an empty text: nothing).
+    // The machine reports every answer on stderr, as a real PC would misbehave.
+    // Cleared at boot.
+    std::vector<std::function<std::string()>> exit_checks;
     // Meant for fuzz harnesses, which run many programs in one process: when
     // set, DOS exit calls it with the exit code after the exit hooks, on the
     // program thread, instead of ending the process. It throws (or jumps) back
@@ -150,6 +156,8 @@ private:
     uint64_t next_event();
     // Runs handlers while the controllers let interrupts through.
     void deliver();
+    // At exit: reports on stderr what the program left set up (exit_checks).
+    void report_left_over();
     bool may_deliver_on_program_thread() const;
     void pace_idle_polls();
     // Opens (truncates) the MACHINE_FRAMELOG file; ends the process when it cannot.

@@ -66,6 +66,13 @@ void install_video(Machine& machine)
     machine.video_bios = [&video](RealModeRegs& regs) { video.bios().int10(regs); };
     machine.frame_listener = [&video] { video.frame_completed(); };
     machine.exit_hooks.push_back([&video] { video.finish(); });
+    machine.exit_checks.push_back([&video] {
+        uint16_t mode = video.card().current_mode();
+        char what[64] = "";
+        if (mode != 0x03)
+            std::snprintf(what, sizeof what, "the display still in mode %Xh, not text mode 3", mode);
+        return std::string(what);
+    });
 }
 
 VideoSystem* installed_video(Machine& machine)

@@ -98,12 +98,15 @@ TEST_P(TarnisMissingFile, StopsWithItsMessageAndCode)
     ShowRunner runner;
     ShowOptions options;
     options.missing = {missing.file};
-    options.keys_s = {0}; // loops end at once; every file is still loaded in order
+    options.card = "sb16"; // the fatal path must stop the card too
+    options.keys_s = {0};  // loops end at once; every file is still loaded in order
     auto run = runner.run(options);
     ASSERT_FALSE(run.result.timed_out);
     EXPECT_EQ(run.result.exit_code, missing.exit_code);
     EXPECT_TRUE(ends_with(run.result.out, missing.message)) << run.result.out;
     EXPECT_EQ(run.result.out.find(banner), std::string::npos);
+    // Timer, display and sound were put back before the exit: the machine reports nothing left over.
+    EXPECT_EQ(run.result.err, "");
 }
 
 const char* const picture_message = "COuLDn'T finD ThA FiLeZ\n";
@@ -147,6 +150,7 @@ TEST(Tarnis, MissingClosingPictureIsFoundOnlyAfterTheFourScenes)
     auto run = runner.run(options);
     EXPECT_EQ(run.result.exit_code, 0);
     EXPECT_EQ(run.result.out, startup_without_sound() + picture_message);
+    EXPECT_EQ(run.result.err, ""); // left in graphics mode with the timer hooked, the machine would say so
     double expected = 1 + chapel_frames + road_frames + boxes_frames + figure_frames;
     EXPECT_NEAR(static_cast<double>(run.frame_files.size()), expected, 4.0);
 }
