@@ -182,8 +182,10 @@ uint8_t Dma::read_register(int controller, int reg)
         catch_up(channel);
         Channel& c = channels_[channel];
         uint16_t word = reg % 2 == 0 ? c.address : c.count;
-        if (reg % 2 == 0)
-            acknowledge(channel);
+        if (reg % 2 == 0) {
+            c.acknowledged = c.transfers;
+            c.asked = true;
+        }
         uint8_t byte = static_cast<uint8_t>(ctl.flip_flop ? word >> 8 : word);
         ctl.flip_flop = !ctl.flip_flop;
         return byte;

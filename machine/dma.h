@@ -60,17 +60,13 @@ public:
     // address: the play position it has been told about.
     uint64_t transfers(int channel) const { return channels_[channel].transfers; }
     uint64_t acknowledged(int channel) const { return channels_[channel].acknowledged; }
-    // Whether the program has asked (or been told) where the transfer stands since programming it.
+    // Whether the program has read the current address since programming the channel.
     bool position_asked(int channel) const { return channels_[channel].asked; }
     // Units of one pass over the buffer (base count + 1).
     uint32_t length(int channel) const { return channels_[channel].base_count + 1u; }
     // The device told the program where the transfer stands (an interrupt it
-    // acknowledged): counts as a read of the current address.
-    void acknowledge(int channel)
-    {
-        channels_[channel].acknowledged = channels_[channel].transfers;
-        channels_[channel].asked = true;
-    }
+    // acknowledged): as far as the card has come, the program knows.
+    void acknowledge(int channel) { channels_[channel].acknowledged = channels_[channel].transfers; }
 
     // ---- Register views (tests, debugging) ----
     uint16_t current_address(int channel) const { return channels_[channel].address; }

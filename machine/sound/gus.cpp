@@ -310,10 +310,10 @@ uint16_t Gus::read_register(uint8_t reg)
         case 0x08: return voice.ramp_end;
         case 0x09: return voice.volume;
         case 0x0A:
-            position_read_ = true;
+            start_counting_underruns();
             return static_cast<uint16_t>(voice.position >> 16);
         case 0x0B:
-            position_read_ = true;
+            start_counting_underruns();
             return static_cast<uint16_t>(voice.position);
         case 0x0C: return voice.pan;
         case 0x0D: return static_cast<uint16_t>(voice.volume_control | (voice.ramp_irq ? 0x80 : 0));
@@ -472,6 +472,15 @@ void Gus::render(size_t frames, int16_t* out)
         out[2 * f] = static_cast<int16_t>(std::clamp<int64_t>(left, -32768, 32767));
         out[2 * f + 1] = static_cast<int16_t>(std::clamp<int64_t>(right, -32768, 32767));
     }
+}
+
+void Gus::start_counting_underruns()
+{
+    if (position_read_)
+        return;
+    // What the voices played before is the program's from here on.
+    position_read_ = true;
+    std::fill(consumed_.begin(), consumed_.end(), 0);
 }
 
 void Gus::mark_played(int index, const Voice& voice, uint32_t address)

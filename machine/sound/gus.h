@@ -100,6 +100,8 @@ private:
     uint64_t frame_tick(uint64_t frame) const;
     void render(size_t frames, int16_t* out);
     int32_t fetch(int index, Voice& voice);
+    // The first voice position read: from now on samples played again unwritten count.
+    void start_counting_underruns();
     // The voice moved on from the sample at `address`: it has been played.
     void mark_played(int index, const Voice& voice, uint32_t address);
     void step(Voice& voice);

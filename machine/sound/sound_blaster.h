@@ -23,8 +23,9 @@
 // fetched; the program can have refilled the part of an auto-init buffer that
 // the card had fetched by then. A byte fetched again one buffer length later
 // without that counts as an underrun. Counting starts once the program has
-// first asked: until then it is not keeping the buffer filled (a program
-// starts the card long before it starts its sound).
+// first read the current address: until then it is not keeping the buffer
+// filled (a program may start the card long before its sound), and a
+// program that never reads it leaves its underruns unknown.
 #pragma once
 
 #include <cstdint>

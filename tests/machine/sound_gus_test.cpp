@@ -322,19 +322,19 @@ TEST_F(GusTest, VoiceInterruptAtTheBoundary)
     EXPECT_EQ(get8(0x8F), 0xFF);
 }
 
-// A voice coming back to samples nobody wrote since it played them, once the
-// program has started asking where the voices are.
+// A voice coming back to samples nobody wrote since it played them, counted
+// from the program's first question where the voices are.
 TEST_F(GusTest, UnderrunsCountSamplesPlayedAgainUnwritten)
 {
     route();
     voice(0, 0, 100, 0, 1024, 0x08, 0, 7);
     run_ms(5); // two passes and more, unasked
     EXPECT_EQ(gus().underrun_bytes(), 0u);
-    get16(0x8A); // the program asks
+    get16(0x8A); // the program asks: what was played so far is its own
     const uint64_t asked = frames();
     run_ms(5);
-    // Every sample entered from then on comes round again unwritten.
-    EXPECT_EQ(gus().underrun_bytes(), frames() - asked);
+    // Every sample played since comes round again a pass (100 frames) later, unwritten.
+    EXPECT_EQ(gus().underrun_bytes(), frames() - asked - 100);
     // Refilled each pass, nothing more is counted.
     const uint64_t counted = gus().underrun_bytes();
     for (int i = 0; i < 20; i++) {
