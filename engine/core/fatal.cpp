@@ -1,8 +1,8 @@
 // Fatal exit: undo steps, text mode, DOS exit.
 #include "core/fatal.h"
 
-#include <cstring>
 
+#include "core/videomode.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,17 +20,7 @@ void onfatal(void (*restore)())
         restore_steps[restore_count++] = restore;
 }
 
-void textmode()
-{
-    RealModeRegs call;
-    std::memset(&call, 0, sizeof call);
-    call.eax = 0x0003;
-    DpmiRegs regs;
-    regs.eax = 0x0300;
-    regs.ebx = 0x10;
-    regs.es_edi = &call;
-    dpmi(regs);
-}
+void textmode() { biosvideomode(0x03); }
 
 void fatalexit(int code)
 {

@@ -3,10 +3,10 @@
 #include "display/display.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "core/console.h"
 #include "core/fatal.h"
+#include "core/videomode.h"
 #include "platform/platform.h"
 
 namespace {
@@ -23,18 +23,6 @@ int bytesperpixel(int bpp)
     case 32: return 4;
     default: return 0;
     }
-}
-
-void setvgamode()
-{
-    RealModeRegs call;
-    std::memset(&call, 0, sizeof call);
-    call.eax = 0x0013;
-    DpmiRegs regs;
-    regs.eax = 0x0300;
-    regs.ebx = 0x10;
-    regs.es_edi = &call;
-    dpmi(regs);
 }
 
 // Presentation writes displaywidth x displayheight packed pixels: refuse a
@@ -87,7 +75,7 @@ void setupdisplay(const char* name)
     if (d.mode == vgamode) {
         conprintf("\xFE Initializing VEDA engine 32 (software emulation)\n");
         conprintf("\xFE VGA mode: %i %ix%ix%i \n", d.mode, d.width, d.height, d.bpp);
-        setvgamode();
+        biosvideomode(0x13);
         d.vesa = 0;
     } else {
         conprintf("\xFE Initializing VESA engine 3.0 (hardware support)\n");

@@ -27,16 +27,11 @@ constexpr size_t overlaybytes = 320 * 200 * 4;
 const char* const texturefiles[10] = {"ashwood.bmp", "brume4.bmp", "brume4.bmp", "plinta.bmp", "brume5.bmp",
                                       "ashwood.bmp", "text01.bmp", "kirke.bmp",  "bah.bmp",    "glyph32.bmp"};
 
-Image32 allocpicture(size_t bytes) { return static_cast<Image32>(allocbuffer(bytes)); }
-
 } // namespace
 
 int program_main()
 {
-    EngineSettings.scenescale = 5.0f;
-    EngineSettings.bluesource = 216;
-    EngineSettings.greensource = 64;
-    EngineSettings.redsource = 134;
+    productionsettings();
 
     Image32 textures[10];
     for (Image32& texture : textures)

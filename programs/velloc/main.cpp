@@ -31,12 +31,9 @@ int32_t fadeamount(float phase)
 
 int program_main()
 {
-    EngineSettings.scenescale = 5.0f;
-    EngineSettings.bluesource = 216;
-    EngineSettings.greensource = 64;
-    EngineSettings.redsource = 134;
-    auto picture1 = static_cast<Image32>(allocbuffer(fullbytes));
-    auto picture2 = static_cast<Image32>(allocbuffer(fullbytes));
+    productionsettings();
+    auto picture1 = allocpicture(fullbytes);
+    auto picture2 = allocpicture(fullbytes);
     auto* loadingbuffer = static_cast<uint8_t*>(allocbuffer(loadingbuffersize));
 
     initlist3d(40000, 40000, 260);
@@ -50,7 +47,7 @@ int program_main()
     loadpicture("thx1.bmp", loadingbuffer, picture1, 320, 240);
     loadpicture("thx2.bmp", loadingbuffer, picture2, 320, 240);
     buildtables();
-    auto frame = static_cast<Image32>(allocbuffer(static_cast<size_t>(DisplayState.width) * DisplayState.height * 4 + 1024));
+    auto frame = allocpicture(static_cast<size_t>(DisplayState.width) * DisplayState.height * 4 + 1024);
 
     smpg_play();
     FrameClock->store(0);
