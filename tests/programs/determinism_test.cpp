@@ -2,7 +2,7 @@
 // the same frames and the same sound, byte for byte.
 #include <gtest/gtest.h>
 
-#include "show_run.h"
+#include "support/show_run.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // checked by its console bytes (code page 865), exit code and frames.
 #include <gtest/gtest.h>
 
-#include "show_run.h"
+#include "support/show_run.h"
 
 namespace {
 

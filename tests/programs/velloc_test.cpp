@@ -7,7 +7,7 @@
 
 #include "image/bmp.h"
 #include "image/effects.h"
-#include "show_run.h"
+#include "support/show_run.h"
 #include "support/machine_harness.h"
 
 namespace {

@@ -14,6 +14,7 @@ struct ProcessResult {
     int exit_code = -1;   // when it exited
     int signal = 0;       // when a signal ended it (SIGKILL after the time limit)
     bool timed_out = false;
+    long peak_rss_kb = 0; // the child's peak resident memory
     std::string out;      // standard output (the DOS console)
     std::string err;      // standard error
 };

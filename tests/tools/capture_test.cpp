@@ -188,7 +188,7 @@ TEST(Capture, FrameTimesOfThePngCaptureMatchTheFrameLog)
     EXPECT_EQ(pngs, listed.size());
     double previous = -1;
     for (size_t i = 0; i < listed.size(); i++) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "%06zu.png", i);
         EXPECT_EQ(listed[i], std::string(name) + " " + logged[i]);
         const double t = std::atof(logged[i].c_str());
@@ -348,7 +348,9 @@ TEST(Capture, WithoutFfmpegTheShownCommandMakesTheVideo)
     ASSERT_NE(at, std::string::npos) << result.err;
     std::string command = result.err.substr(at + 2);
     command = command.substr(0, command.find('\n'));
-    const auto made = support::run_process("/bin/sh", {"-c", command}, {.cwd = dir.path()});
+    support::ProcessOptions in_dir;
+    in_dir.cwd = dir.path();
+    const auto made = support::run_process("/bin/sh", {"-c", command}, in_dir);
     ASSERT_EQ(made.exit_code, 0) << made.err;
     EXPECT_NEAR(number(probe(dir.file("velloc.mp4"), "", "format=duration"), "duration"), 2.0, frame_s);
 }

@@ -74,58 +74,57 @@ TEST_P(Playback, PlaysTheRingExactly)
     ASSERT_TRUE(wav.valid);
     const int sample_bytes = sixteen ? 2 : 1;
     const int channels = stereo ? 2 : 1;
-    // The card's first lap plays the ring as sound_init filled it; then what
-    // the updates wrote, in the order they wrote it.
-    std::vector<uint8_t> lap[2];
-    std::vector<std::vector<uint8_t>> played(2);
+
+    // What the ring held, per output channel and in the order the card plays
+    // it: the first lap as sound_init filled it, then what the updates wrote.
+    // The UltraSound plays each channel from a run of its own (in mono both
+    // voices play the one run).
+    std::vector<int32_t> held[2];
+    size_t first_lap = 0;
+    auto append = [&](int side, const uint8_t* bytes, size_t count, size_t stride) {
+        for (size_t i = 0; i < count; i++)
+            held[side].push_back(sample_value(bytes + i * stride, 8 * sample_bytes));
+    };
+    const std::vector<uint8_t> fill(MixerState.ring_size, sixteen ? 0 : 0x80);
     if (!ultrasound) {
-        EXPECT_EQ(wav.rate, rate);
-        EXPECT_EQ(wav.channels, channels);
-        EXPECT_EQ(wav.bits, 8 * sample_bytes);
-        played[0].assign(MixerState.ring_size, sixteen ? 0 : 0x80);
-        played[0].insert(played[0].end(), captured(0).begin(), captured(0).end());
-        const size_t compared = std::min(wav.data.size(), played[0].size());
-        ASSERT_GE(compared, static_cast<size_t>(5 * rate) * channels * sample_bytes);
-        auto mismatch = std::mismatch(wav.data.begin(), wav.data.begin() + static_cast<ptrdiff_t>(compared),
-                                      played[0].begin());
-        EXPECT_EQ(mismatch.first - wav.data.begin(), static_cast<ptrdiff_t>(compared)) << "first difference (byte)";
+        const size_t stride = static_cast<size_t>(sample_bytes * channels);
+        first_lap = fill.size() / stride;
+        for (int side = 0; side < channels; side++) {
+            append(side, fill.data() + side * sample_bytes, first_lap, stride);
+            append(side, captured(0).data() + side * sample_bytes, captured(0).size() / stride, stride);
+        }
     } else {
-        // The UltraSound plays its two voices at 44100 Hz, 16-bit stereo.
-        EXPECT_EQ(wav.rate, 44100u);
-        EXPECT_EQ(wav.channels, 2);
-        EXPECT_EQ(wav.bits, 16);
-        const uint32_t run_bytes = stereo ? MixerState.ring_size / 2 : MixerState.ring_size;
-        for (int run = 0; run < 2; run++) {
-            played[run].assign(run_bytes, sixteen ? 0 : 0x80);
-            const auto& taken = captured(stereo ? run : 0);
-            played[run].insert(played[run].end(), taken.begin(), taken.end());
+        first_lap = (stereo ? fill.size() / 2 : fill.size()) / sample_bytes;
+        for (int side = 0; side < 2; side++) {
+            const std::vector<uint8_t>& run = captured(stereo ? side : 0);
+            append(side, fill.data(), first_lap, sample_bytes);
+            append(side, run.data(), run.size() / sample_bytes, sample_bytes);
         }
-        const size_t frames = std::min(wav.data.size() / 4, played[0].size() / sample_bytes);
-        ASSERT_GE(frames, static_cast<size_t>(5 * 44100));
-        size_t first_difference = frames;
-        for (size_t n = 0; n < frames && first_difference == frames; n++) {
-            for (int side = 0; side < 2; side++) {
-                const int32_t value = sample_value(&played[side][n * sample_bytes], 8 * sample_bytes);
-                const int32_t heard = static_cast<int16_t>(wav.data[4 * n + 2 * side] | wav.data[4 * n + 2 * side + 1] << 8);
-                if (heard != machine::Gus::scaled(value, 0xF800))
-                    first_difference = n;
-            }
-        }
-        EXPECT_EQ(first_difference, frames) << "first difference (frame)";
     }
 
-    // And what the ring held was the test signal, from the first update on.
-    const uint32_t first_lap_frames = static_cast<uint32_t>(played[0].size() - captured(0).size()) / (ultrasound ? sample_bytes : sample_bytes * channels);
-    const size_t signal_frames = (ultrasound ? captured(0).size() / sample_bytes : captured(0).size() / (sample_bytes * channels));
+    // The card plays exactly that: the Sound Blasters in the ring's format at
+    // the mixing rate, the UltraSound at 44100 Hz 16-bit stereo through its
+    // voices' volume (F800h) and hard panning.
+    EXPECT_EQ(wav.rate, ultrasound ? 44100u : rate);
+    EXPECT_EQ(wav.channels, ultrasound ? 2 : channels);
+    EXPECT_EQ(wav.bits, ultrasound ? 16 : 8 * sample_bytes);
+    const size_t frames = std::min(wav.frames(), held[0].size());
+    ASSERT_GE(frames, static_cast<size_t>(5 * wav.rate));
+    size_t first_difference = frames;
+    for (size_t n = 0; n < frames && first_difference == frames; n++)
+        for (int side = 0; side < wav.channels; side++)
+            if (wav.sample(n, side) != (ultrasound ? machine::Gus::scaled(held[side][n], 0xF800) : held[side][n]))
+                first_difference = n;
+    EXPECT_EQ(first_difference, frames) << "first frame the card played differently";
+
+    // And what the ring held after the first lap was the test signal, mixed.
+    const size_t signal_frames = held[0].size() - first_lap;
     ASSERT_GE(signal_frames, static_cast<size_t>(5 * rate));
     size_t wrong = signal_frames;
     for (size_t i = 0; i < signal_frames && wrong == signal_frames; i++) {
         for (int side = 0; side < channels; side++) {
-            const int32_t expected = stereo ? mixed_side(side == 0 ? left[i] : right[i]) : mixed_mono(left[i]);
-            const uint8_t* at = ultrasound ? &played[side][(first_lap_frames + i) * sample_bytes]
-                                           : &played[0][((first_lap_frames + i) * channels + side) * sample_bytes];
-            const int32_t value = sample_value(at, 8 * sample_bytes);
-            if (value != (sixteen ? expected : (as_unsigned8(expected) - 128) * 256))
+            const int32_t mixed = stereo ? mixed_side(side == 0 ? left[i] : right[i]) : mixed_mono(left[i]);
+            if (held[side][first_lap + i] != (sixteen ? mixed : (as_unsigned8(mixed) - 128) * 256))
                 wrong = i;
         }
     }

@@ -1,5 +1,5 @@
 // Whole-program runs of the productions on the content pack.
-#include "show_run.h"
+#include "support/show_run.h"
 
 #include <algorithm>
 #include <cstdio>
