@@ -518,16 +518,13 @@ int32_t Gus::fetch(int index, Voice& voice)
 void Gus::step(Voice& voice)
 {
     const int64_t increment = voice.frequency >> 1; // FC / 1024 samples in 1/512 units
-    int64_t position = voice.position;
     if (voice.control & 0x40) {
-        position -= increment;
+        const int64_t position = static_cast<int64_t>(voice.position) - increment;
         voice.position = static_cast<uint32_t>(std::max<int64_t>(position, 0));
-        if (position <= static_cast<int64_t>(voice.start)) {
-            voice.position = static_cast<uint32_t>(position < 0 ? 0 : position);
+        if (position <= static_cast<int64_t>(voice.start))
             boundary(voice, false);
-        }
     } else {
-        position += increment;
+        const int64_t position = static_cast<int64_t>(voice.position) + increment;
         voice.position = static_cast<uint32_t>(position & 0x1FFFFFFF);
         if (position >= static_cast<int64_t>(voice.end))
             boundary(voice, true);
