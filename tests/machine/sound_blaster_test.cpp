@@ -4,8 +4,11 @@
 // the underrun count.
 #include "machine/sound/sound_blaster.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <numeric>
 
@@ -420,6 +423,41 @@ TEST_F(BlasterTest, UnderrunsCountBytesThatWereNotRefilled)
         run_ms(10);
     }
     EXPECT_EQ(sb().underrun_bytes(), now - (reported + 500));
+}
+
+// A program writing garbage to the card and the DMA controller: the card
+// keeps to memory it may read, and a reset brings the DSP back.
+TEST_F(BlasterTest, SurvivesArbitraryPortTraffic)
+{
+    boot(Card::sb16);
+    // Every unknown command is reported once on stderr: not wanted here.
+    std::fflush(stderr);
+    const int saved_stderr = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(null);
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
+    static const uint16_t dma_ports[] = {0x02, 0x03, 0x0A, 0x0B, 0x0C, 0x83, 0xC4, 0xC6, 0xD4, 0xD6, 0xD8, 0x8B};
+    for (int i = 0; i < 20000; i++) {
+        const uint32_t pick = next();
+        const auto value = static_cast<uint8_t>(next());
+        if (pick % 4 == 0)
+            outp8(dma_ports[pick / 4 % 12], value);
+        else if (pick % 4 == 1)
+            inp8(static_cast<uint16_t>(base + 4 + pick / 4 % 12));
+        else
+            outp8(static_cast<uint16_t>(base + 4 + pick / 4 % 12), value);
+        if (i % 500 == 0)
+            run_ms(3);
+    }
+    std::fflush(stderr);
+    dup2(saved_stderr, 2);
+    close(saved_stderr);
+    EXPECT_FALSE(sb().ignored_commands().empty());
+    EXPECT_TRUE(reset());
+    dsp({0xE1});
+    EXPECT_EQ(answer(), 4);
 }
 
 } // namespace

@@ -345,4 +345,29 @@ TEST_F(GusTest, UnderrunsCountSamplesPlayedAgainUnwritten)
     EXPECT_EQ(gus().underrun_bytes(), counted);
 }
 
+// A program writing garbage to the card: voices, DMA and memory stay inside
+// the card's 1 MB, and the probe still finds it afterwards.
+TEST_F(GusTest, SurvivesArbitraryPortTraffic)
+{
+    route();
+    uint32_t state = 54321;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 16; };
+    static const uint16_t ports[] = {0x000, 0x006, 0x00B, 0x00F, 0x102, 0x103, 0x104, 0x105, 0x107};
+    for (int i = 0; i < 20000; i++) {
+        const uint32_t pick = next();
+        const auto value = static_cast<uint8_t>(next());
+        const uint16_t port = static_cast<uint16_t>(base + ports[pick % 9]);
+        if (pick / 9 % 3 == 0)
+            inp8(port);
+        else
+            outp8(port, value);
+        if (i % 500 == 0)
+            run_ms(3);
+    }
+    set8(0x4C, 0);
+    set8(0x4C, 1);
+    poke(0, 0xAA);
+    EXPECT_EQ(peek(0), 0xAA);
+}
+
 } // namespace
