@@ -20,6 +20,12 @@ Bios::Bios(Memory& memory, PortBus& ports, Cpu& cpu) : memory_(memory), ports_(p
         ports_.out8(0xA0, 0x20);
         ports_.out8(0x20, 0x20);
     });
+    // IRQ 9 is where the AT's second controller brings the PC's IRQ 2 line:
+    // the BIOS acknowledges the slave and runs the IRQ 2 vector (int 0Ah).
+    irq9_redirect_ = cpu_.add_host_routine([this] {
+        ports_.out8(0xA0, 0x20);
+        cpu_.call(cpu_.vector(0x0A));
+    });
     plain_return_ = cpu_.add_host_routine([] {});
 }
 
@@ -49,6 +55,8 @@ FarAddress Bios::default_vector(int intno) const
         return timer_handler_;
     if (intno > 0x08 && intno <= 0x0F)
         return master_default_;
+    if (intno == 0x71)
+        return irq9_redirect_;
     if (intno >= 0x70 && intno <= 0x77)
         return slave_default_;
     return plain_return_;

@@ -36,7 +36,7 @@ private:
     Memory& memory_;
     PortBus& ports_;
     Cpu& cpu_;
-    FarAddress timer_handler_, master_default_, slave_default_, plain_return_;
+    FarAddress timer_handler_, master_default_, slave_default_, irq9_redirect_, plain_return_;
 };
 
 } // namespace machine

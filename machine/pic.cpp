@@ -45,7 +45,7 @@ void Pic::reset()
     chips_[0].base = 0x08;
     chips_[1].base = 0x70;
     chips_[0].imr = static_cast<uint8_t>(~0x07); // IRQ 0, 1, 2
-    chips_[1].imr = static_cast<uint8_t>(~0x01); // IRQ 8
+    chips_[1].imr = static_cast<uint8_t>(~0x03); // IRQ 8, and IRQ 9 that the BIOS passes on as IRQ 2
 }
 
 void Pic::write_command(Chip& chip, uint8_t value)

@@ -75,3 +75,25 @@ TEST(BiosTicks, TimeOfDayGivesTicksSinceMidnight)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BiosTest, Irq9ReachesTheIrq2VectorAfterTheSlaveIsAcknowledged)
+{
+    static std::atomic<int> slave_in_service{-1};
+    // The handler a program installs for IRQ 2 (vector 0Ah) ends with the master's EOI.
+    pc().cpu.set_vector(0x0A, pc().cpu.code_address([] {
+        machine::Machine& m = machine::the_machine();
+        m.ports.out8(0xA0, 0x0B);
+        slave_in_service = m.ports.in8(0xA0);
+        m.ports.out8(0x20, 0x20);
+    }));
+    pc().ports.out8(0x21, pc().ports.in8(0x21) & ~0x04); // the cascade is open at power-on already
+    pc().raise_irq(9);
+    support::poll_for(0.1); // delivery comes with the next event of machine time
+    EXPECT_EQ(slave_in_service.load(), 0) << "the BIOS acknowledged the slave before passing IRQ 9 on";
+    EXPECT_EQ(pc().pic.isr(0), 0);
+    EXPECT_EQ(pc().pic.isr(1), 0);
+}
+
+} // namespace

@@ -20,7 +20,7 @@ protected:
 TEST_F(PicTest, PowerOnStateIsTheBiosProgramming)
 {
     EXPECT_EQ(ports.in8(0x21), 0xF8); // IRQ 0, 1, 2 open
-    EXPECT_EQ(ports.in8(0xA1), 0xFE); // IRQ 8 open
+    EXPECT_EQ(ports.in8(0xA1), 0xFC); // IRQ 8 open, and IRQ 9 (passed on as IRQ 2)
     pic.raise(0);
     EXPECT_EQ(pic.acknowledge(), 0x08);
     pic.raise(8);
