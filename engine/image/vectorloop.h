@@ -4,7 +4,8 @@
 // The kernels are also built for AVX2 and pick that build at load time when
 // the processor has it; integer results are the same on either path. The
 // load-time choice runs before ThreadSanitizer's runtime is ready, so a
-// thread-sanitized build keeps the default path only.
+// thread-sanitized build keeps the default path only, and clang 14 names the
+// chosen function so that other files cannot link it, so clang builds do too.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #endif
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VECTORLOOP_THREAD_SANITIZER)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VECTORLOOP_THREAD_SANITIZER)
 #define PIXELKERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define PIXELKERNEL

@@ -171,7 +171,8 @@ void render_note(Instrument instrument, const Note& note, Stereo& out, Rng& rng)
     const Envelope env = envelope_of(instrument);
     const size_t total = note.held_frames + release_frames(instrument);
     const float hz = note_hz(note.midi);
-    const auto [gl, gr] = pan_gains(note.pan);
+    const auto gains = pan_gains(note.pan);
+    const float gl = gains[0], gr = gains[1];
     const float v = note.velocity;
     auto emit = [&](size_t i, float l, float r) {
         const float e = env.at(i, note.held_frames) * v;
