@@ -41,7 +41,7 @@ protected:
         machine::Config config = support::stepped_config();
         config.card = card;
         config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = testing::TempDir() + "sound_blaster_test.wav";
+        wav_path = testing::TempDir() + std::to_string(::getpid()) + "_sound_blaster_test.wav";
         config.audio.wav_file = wav_path;
         support::boot_machine(config);
         interrupts = 0;

@@ -4,6 +4,7 @@
 // pan), the active voice count, voice interrupts and the underrun count.
 #include "machine/sound/gus.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,7 +36,7 @@ protected:
         machine::Config config = support::stepped_config();
         config.card = machine::Card::gus;
         config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = testing::TempDir() + "sound_gus_test.wav";
+        wav_path = testing::TempDir() + std::to_string(::getpid()) + "_sound_gus_test.wav";
         config.audio.wav_file = wav_path;
         support::boot_machine(config);
         interrupts = 0;

@@ -144,7 +144,7 @@ bool passes_in_fresh_process(const std::string& name, std::string& output)
         return false;
     self[length] = 0;
     std::string filter = "--gtest_filter=" + name;
-    std::string out_path = testing::TempDir() + "fresh_process_output.txt";
+    std::string out_path = testing::TempDir() + std::to_string(::getpid()) + "_fresh_process_output.txt";
     char also[] = "--gtest_also_run_disabled_tests";
     char* argv[] = {self, filter.data(), also, nullptr};
     posix_spawn_file_actions_t actions;

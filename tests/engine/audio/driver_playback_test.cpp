@@ -2,6 +2,7 @@
 // channel_play, the driver and the card model on the stepped clock comes out
 // in the WAV file exactly as the ring held it, in order, with no gap or
 // repeat, for more than five seconds, and without underruns.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ int32_t sample_value(const uint8_t* bytes, int bits)
 TEST_P(Playback, PlaysTheRingExactly)
 {
     const PlaybackCase& c = GetParam();
-    const std::string path = testing::TempDir() + "driver_playback_" + c.name + ".wav";
+    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_driver_playback_" + c.name + ".wav";
     boot_with_card(c.card, path);
     if (c.dsp_version)
         sound().sound_blaster()->set_version(c.dsp_version);
