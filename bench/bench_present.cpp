@@ -15,18 +15,12 @@
 #include "display/display.h"
 #include "support/machine_harness.h"
 
+#include "bench_pixels.h"
+
 namespace {
 
-std::vector<uint32_t> picture(size_t pixels)
-{
-    std::vector<uint32_t> p(pixels);
-    uint32_t state = 7;
-    for (uint32_t& pixel : p) {
-        state = state * 1664525u + 1013904223u;
-        pixel = state >> 8;
-    }
-    return p;
-}
+using bench_pixels::perpixel;
+using bench_pixels::picture;
 
 // Boots a headless machine and sets up the display from a vmode.cfg.
 bool setup(int32_t mode, int32_t bpp, uint8_t emulation)
@@ -58,14 +52,13 @@ void BM_present(benchmark::State& state)
         state.SkipWithError("no vmode.cfg");
         return;
     }
-    const std::vector<uint32_t> frame = picture(size_t(DisplayState.width) * size_t(DisplayState.height));
+    const std::vector<uint32_t> frame = picture(size_t(DisplayState.width) * size_t(DisplayState.height), 7);
     for (auto _ : state) {
         present(const_cast<uint32_t*>(frame.data()));
         benchmark::ClobberMemory();
     }
     const int64_t display_pixels = int64_t{DisplayState.displaywidth} * DisplayState.displayheight;
-    state.counters["time_per_pixel"] = benchmark::Counter(
-        double(display_pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perpixel(state, display_pixels);
     shutdowndisplay();
 }
 

@@ -12,24 +12,12 @@
 #include "image/tables.h"
 #include "raster/raster.h"
 
+#include "bench_pixels.h"
+
 namespace {
 
-std::vector<uint32_t> picture(size_t pixels, uint32_t seed)
-{
-    std::vector<uint32_t> p(pixels);
-    uint32_t state = seed;
-    for (uint32_t& pixel : p) {
-        state = state * 1664525u + 1013904223u;
-        pixel = state >> 8;
-    }
-    return p;
-}
-
-void perpixel(benchmark::State& state, int64_t pixels)
-{
-    state.counters["time_per_pixel"] = benchmark::Counter(
-        static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+using bench_pixels::perpixel;
+using bench_pixels::picture;
 
 void setsize(const benchmark::State& state)
 {
