@@ -1,10 +1,9 @@
 // The render lists: parallel arrays allocated once with fixed capacities.
 #include "scene/renderlist.h"
 
-#include <atomic>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "core/timer.h"
 #include "scene/scene.h"
 #include "scene/scenestop.h"
 
@@ -20,57 +19,32 @@ uint8_t* mode;
 
 uint32_t objectid;
 
-namespace {
-
-// The BIOS tick count at linear 46Ch, advanced by the timer interrupt.
-uint32_t biosticks()
-{
-    auto* count = static_cast<uint32_t*>(linear_pointer(0x46C, sizeof(uint32_t)));
-    return std::atomic_ref<uint32_t>(*count).load(std::memory_order_relaxed);
-}
-
-// Every block is one byte larger than its elements.
-template <typename T>
-void listarray(T*& array, int64_t count, int32_t code)
-{
-    array = static_cast<T*>(scenearray(count, sizeof(T), code));
-}
-
-template <typename T>
-void freelistarray(T*& array)
-{
-    std::free(array);
-    array = nullptr;
-}
-
-} // namespace
-
 void initlist3d(int32_t faces, int32_t points, int32_t objects)
 {
-    seedrandom(biosticks());
+    seedrandom(FrameClock->load());
     if (EngineSettings.listsready == 1)
         return;
     EngineSettings.listsready = 1;
-    listarray(image, objects, 15);
-    listarray(image2, objects, 15);
-    listarray(mode, int64_t{objects} + 1, 16);
-    listarray(order, faces, 17);
-    listarray(depthkey, faces, 18);
-    listarray(tu, points, 22);
-    listarray(tv, points, 23);
-    listarray(sx, points, 24);
-    listarray(sy, points, 25);
-    listarray(sz, points, 26);
-    listarray(au, points, 27);
-    listarray(av, points, 28);
-    listarray(pa, faces, 30);
-    listarray(pb, faces, 31);
-    listarray(pc, faces, 32);
-    listarray(firstface, objects, 34);
-    listarray(endface, objects, 35);
-    listarray(lb, points, 38);
-    listarray(lg, points, 39);
-    listarray(lr, points, 40);
+    allocarray(image, objects, 15);
+    allocarray(image2, objects, 15);
+    allocarray(mode, int64_t{objects} + 1, 16);
+    allocarray(order, faces, 17);
+    allocarray(depthkey, faces, 18);
+    allocarray(tu, points, 22);
+    allocarray(tv, points, 23);
+    allocarray(sx, points, 24);
+    allocarray(sy, points, 25);
+    allocarray(sz, points, 26);
+    allocarray(au, points, 27);
+    allocarray(av, points, 28);
+    allocarray(pa, faces, 30);
+    allocarray(pb, faces, 31);
+    allocarray(pc, faces, 32);
+    allocarray(firstface, objects, 34);
+    allocarray(endface, objects, 35);
+    allocarray(lb, points, 38);
+    allocarray(lg, points, 39);
+    allocarray(lr, points, 40);
     maxnumfaces = faces;
     maxnumpoints = points;
     maxnumobjs = objects;
@@ -80,26 +54,26 @@ void freelist3d()
 {
     if (EngineSettings.listsready != 1)
         return;
-    freelistarray(image);
-    freelistarray(image2);
-    freelistarray(mode);
-    freelistarray(order);
-    freelistarray(depthkey);
-    freelistarray(tu);
-    freelistarray(tv);
-    freelistarray(sx);
-    freelistarray(sy);
-    freelistarray(sz);
-    freelistarray(au);
-    freelistarray(av);
-    freelistarray(pa);
-    freelistarray(pb);
-    freelistarray(pc);
-    freelistarray(firstface);
-    freelistarray(endface);
-    freelistarray(lb);
-    freelistarray(lg);
-    freelistarray(lr);
+    freearray(image);
+    freearray(image2);
+    freearray(mode);
+    freearray(order);
+    freearray(depthkey);
+    freearray(tu);
+    freearray(tv);
+    freearray(sx);
+    freearray(sy);
+    freearray(sz);
+    freearray(au);
+    freearray(av);
+    freearray(pa);
+    freearray(pb);
+    freearray(pc);
+    freearray(firstface);
+    freearray(endface);
+    freearray(lb);
+    freearray(lg);
+    freearray(lr);
     maxnumfaces = 0;
     maxnumpoints = 0;
     maxnumobjs = 0;

@@ -15,23 +15,6 @@ int32_t numtracks;
 int32_t totalface;
 int32_t totalpoint;
 
-namespace {
-
-template <typename T>
-void allocarray(T*& array, int32_t count, int32_t code)
-{
-    array = static_cast<T*>(scenearray(count, sizeof(T), code));
-}
-
-template <typename T>
-void freearray(T*& array)
-{
-    std::free(array);
-    array = nullptr;
-}
-
-} // namespace
-
 void allocobject(int32_t n, int32_t faces, int32_t points)
 {
     SceneObject& o = objects[n];
