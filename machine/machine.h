@@ -32,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <vector>
 
 #include "machine/bios.h"
@@ -122,8 +123,18 @@ public:
     {
         auto part = std::make_shared<T>(std::forward<Args>(args)...);
         T& ref = *part;
-        parts_.push_back(std::move(part));
+        parts_.push_back({std::type_index(typeid(T)), std::move(part)});
         return ref;
+    }
+
+    // The newest attached device object of type T, or null.
+    template <class T>
+    T* attached()
+    {
+        for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
+            if (it->type == std::type_index(typeid(T)))
+                return static_cast<T*>(it->object.get());
+        return nullptr;
     }
 
     // ---- Called by the program through the platform door ----
@@ -182,7 +193,11 @@ private:
     int quick_polls_ = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> frame_log_{nullptr, &std::fclose}; // MACHINE_FRAMELOG
 
-    std::vector<std::shared_ptr<void>> parts_; // last: dies before the bus
+    struct Part {
+        std::type_index type;
+        std::shared_ptr<void> object;
+    };
+    std::vector<Part> parts_; // last: dies before the bus
 };
 
 // The process's machine, built on first use (headless, real clock). Not to be

@@ -1,10 +1,8 @@
 // Wiring of the sound family into the machine.
 #include "machine/sound/sound_system.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "machine/machine.h"
@@ -13,9 +11,6 @@
 namespace machine {
 
 namespace {
-
-std::mutex registry_mutex;
-std::vector<std::pair<Machine*, SoundSystem*>> registry;
 
 constexpr uint16_t gus_port = 0x240;
 
@@ -40,16 +35,9 @@ SoundSystem::SoundSystem(Machine& machine) : machine_(machine), dma_(machine.mem
     }
     if (sound_blaster_ || ultrasound_)
         machine.add_device([this](double until_s) { return advance(until_s); });
-    std::lock_guard lock(registry_mutex);
-    registry.emplace_back(&machine, this);
 }
 
-SoundSystem::~SoundSystem()
-{
-    finish();
-    std::lock_guard lock(registry_mutex);
-    std::erase_if(registry, [this](const auto& entry) { return entry.second == this; });
-}
+SoundSystem::~SoundSystem() { finish(); }
 
 double SoundSystem::advance(double until_s)
 {
@@ -89,13 +77,6 @@ void install_sound(Machine& machine)
     machine.exit_hooks.push_back([&sound] { sound.finish(); });
 }
 
-SoundSystem* installed_sound(Machine& machine)
-{
-    std::lock_guard lock(registry_mutex);
-    for (auto it = registry.rbegin(); it != registry.rend(); ++it)
-        if (it->first == &machine)
-            return it->second;
-    return nullptr;
-}
+SoundSystem* installed_sound(Machine& machine) { return machine.attached<SoundSystem>(); }
 
 } // namespace machine

@@ -1,23 +1,13 @@
 // Wiring of the video family into the machine.
 #include "machine/video/install.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "machine/machine.h"
 
 namespace machine {
-
-namespace {
-
-// Which machine each video system belongs to (tests reach the card through it).
-std::mutex registry_mutex;
-std::vector<std::pair<Machine*, VideoSystem*>> registry;
-
-} // namespace
 
 VideoSystem::VideoSystem(Machine& machine)
     : machine_(machine), card_(machine.memory, machine.ports), bios_(machine.memory, card_)
@@ -30,16 +20,9 @@ VideoSystem::VideoSystem(Machine& machine)
         std::fflush(nullptr);
         std::_Exit(2);
     }
-    std::lock_guard lock(registry_mutex);
-    registry.emplace_back(&machine, this);
 }
 
-VideoSystem::~VideoSystem()
-{
-    finish();
-    std::lock_guard lock(registry_mutex);
-    std::erase_if(registry, [this](const auto& entry) { return entry.second == this; });
-}
+VideoSystem::~VideoSystem() { finish(); }
 
 void VideoSystem::frame_completed()
 {
@@ -75,13 +58,6 @@ void install_video(Machine& machine)
     });
 }
 
-VideoSystem* installed_video(Machine& machine)
-{
-    std::lock_guard lock(registry_mutex);
-    for (auto it = registry.rbegin(); it != registry.rend(); ++it)
-        if (it->first == &machine)
-            return it->second;
-    return nullptr;
-}
+VideoSystem* installed_video(Machine& machine) { return machine.attached<VideoSystem>(); }
 
 } // namespace machine

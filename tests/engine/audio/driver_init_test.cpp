@@ -119,8 +119,9 @@ TEST_P(Interrupts, ControllersAndVectorSetUpAndRestored)
     EXPECT_EQ(pc.pic.imr(0), static_cast<uint8_t>(0xFE & ~c.master_cleared));
     EXPECT_EQ(pc.pic.imr(1), static_cast<uint8_t>(0xFF & ~c.slave_cleared));
     EXPECT_EQ(get_vector(c.vector), code_address(MixerState.handler));
-    if (c.card_line >= 0)
+    if (c.card_line >= 0) {
         EXPECT_EQ(sound().ultrasound()->irq_line(), c.card_line);
+    }
 
     sound_shutdown();
     EXPECT_EQ(pc.pic.imr(0), 0xFE);
