@@ -318,6 +318,9 @@ TEST(Capture, AWholeTarnisShowEndsTheClosingSecondsAfterItsClosingPicture)
 {
     if (!have_ffmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "two whole shows take minutes under ThreadSanitizer; the plain and ASan suites run this";
+#endif
     support::TempDir dir;
     const auto result = capture(
         with_content({"--size", "160x120", "--fps", "30", "--closing", "3", "--keep", "parts", "tarnis"}), dir.path());
