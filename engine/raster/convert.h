@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,6 +42,28 @@ using v4sf = float __attribute__((vector_size(16)));
 using v4si = int32_t __attribute__((vector_size(16)));
 using v4su = uint32_t __attribute__((vector_size(16)));
 
+// Eight lanes for values that need more than four, kept as two halves
+// explicitly: SSE2 works on four lanes, and GCC keeps wider generic vectors
+// in memory. Only the operations the rasterizer uses are defined.
+struct v8sf {
+    v4sf lo, hi; // lanes 0 to 3, 4 to 7
+    float operator[](int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
+};
+inline v8sf operator+(const v8sf& a, const v8sf& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline v8sf operator-(const v8sf& a, const v8sf& b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline v8sf operator*(const v8sf& a, float b) { return {a.lo * b, a.hi * b}; }
+inline v8sf operator*(float a, const v8sf& b) { return {a * b.lo, a * b.hi}; }
+inline v8sf operator/(const v8sf& a, float b) { return {a.lo / b, a.hi / b}; }
+inline v8sf& operator+=(v8sf& a, const v8sf& b) { return a = a + b; }
+
+struct v8si {
+    v4si lo, hi; // lanes 0 to 3, 4 to 7
+};
+
+// The narrowest float vector holding n lanes, and its integer counterpart.
+template <int n> using floatlanes = std::conditional_t<(n <= 4), v4sf, v8sf>;
+template <int n> using intlanes = std::conditional_t<(n <= 4), v4si, v8si>;
+
 // Four lanes at once, each exactly as nearest32.
 inline v4si nearest4(v4sf f)
 {
@@ -48,6 +71,25 @@ inline v4si nearest4(v4sf f)
     return reinterpret_cast<v4si>(_mm_cvtps_epi32(reinterpret_cast<__m128>(f)));
 #else
     return v4si{nearest32(f[0]), nearest32(f[1]), nearest32(f[2]), nearest32(f[3])};
+#endif
+}
+
+// Every lane as nearest32; every lane shifted right arithmetically.
+inline v4si nearestlanes(const v4sf& f) { return nearest4(f); }
+
+inline v8si nearestlanes(const v8sf& f) { return {nearest4(f.lo), nearest4(f.hi)}; }
+
+inline v4si shiftdown(const v4si& a, int32_t shift) { return a >> shift; }
+
+inline v8si shiftdown(const v8si& a, int32_t shift) { return {a.lo >> shift, a.hi >> shift}; }
+
+// The low 16 bits of one lane, straight into a general register.
+template <int lane> inline uint32_t low16(const v4si& v)
+{
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_extract_epi16(reinterpret_cast<__m128i>(v), 2 * lane));
+#else
+    return static_cast<uint32_t>(v[lane]) & 0xFFFF;
 #endif
 }
 

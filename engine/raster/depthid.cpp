@@ -21,14 +21,15 @@ bool buffersmatch()
 
 struct DepthIdRule {
     static constexpr int count = 1; // q = 1 / z
+    using Lanes = raster::floatlanes<count>;
     uint32_t* frame;
     uint32_t value;
     int32_t faceno;
     float dq = 0.0f;
 
-    void gradients(const float* dadx) { dq = dadx[0]; }
+    void gradients(const Lanes& dadx) { dq = dadx[0]; }
 
-    void span(int32_t index, int32_t count, const float* start) const
+    void span(int32_t index, int32_t count, const Lanes& start) const
     {
         float q = start[0];
         for (int32_t i = index; i < index + count; ++i) {
@@ -83,7 +84,7 @@ void freedepthid()
 void face_depthid(Image32 frame, uint32_t value, int32_t faceno)
 {
     if (!buffersmatch()) return;
-    const float values[1][3] = {{1.0f / FaceSetup.z[0], 1.0f / FaceSetup.z[1], 1.0f / FaceSetup.z[2]}};
+    const DepthIdRule::Lanes corner[3] = {{1.0f / FaceSetup.z[0]}, {1.0f / FaceSetup.z[1]}, {1.0f / FaceSetup.z[2]}};
     DepthIdRule rule{frame, value, faceno};
-    raster::walktriangle(rule, values);
+    raster::walktriangle(rule, corner);
 }

@@ -8,17 +8,18 @@ namespace {
 
 struct AffineRule {
     static constexpr int count = 2; // u, v
+    using Lanes = raster::floatlanes<count>;
     uint32_t* frame;
     const uint32_t* image;
     uint32_t du = 0, dv = 0;
 
-    void gradients(const float* dadx)
+    void gradients(const Lanes& dadx)
     {
         du = static_cast<uint32_t>(raster::nearest32(dadx[0]));
         dv = static_cast<uint32_t>(raster::nearest32(dadx[1]));
     }
 
-    void span(int32_t index, int32_t count, const float* start) const
+    void span(int32_t index, int32_t count, const Lanes& start) const
     {
         uint32_t* __restrict dst = frame + index;
         const uint32_t* __restrict tex = image;
@@ -36,10 +37,8 @@ struct AffineRule {
 
 void face_affine(Image32 frame, Image32 image)
 {
-    const float values[2][3] = {
-        {FaceSetup.u[0], FaceSetup.u[1], FaceSetup.u[2]},
-        {FaceSetup.v[0], FaceSetup.v[1], FaceSetup.v[2]},
-    };
+    const FaceSetupRecord& f = FaceSetup;
+    const AffineRule::Lanes corner[3] = {{f.u[0], f.v[0]}, {f.u[1], f.v[1]}, {f.u[2], f.v[2]}};
     AffineRule rule{frame, image};
-    raster::walktriangle(rule, values);
+    raster::walktriangle(rule, corner);
 }

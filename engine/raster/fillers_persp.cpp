@@ -17,7 +17,6 @@
 
 namespace {
 
-using raster::nearest32;
 using raster::texel;
 
 // Run length and shift, or false when the two disagree (tables not built):
@@ -31,141 +30,214 @@ bool runsettings(int32_t& length, int32_t& shift)
 
 // Span rule for m quantities besides q; Pixels draws up to one run from 16.16
 // start values a and steps da. The run arithmetic works on all quantities at
-// once, four float lanes per vector: lane 0 of the first vector is q,
-// quantity k sits in lane k + 1 (of the flattened vectors), and the kernels
-// take their values from those lanes.
+// once in the lanes of one vector: lane 0 is q, lane k + 1 quantity k, and the
+// kernels take their values from those lanes.
 template <int m, class Pixels>
 struct PerspectiveRule {
     static constexpr int count = m + 1; // q, then each quantity times q
-    static constexpr int vectors = (count + 3) / 4;
+    using Lanes = raster::floatlanes<count>;
+    using Steps = raster::intlanes<count>;
     uint32_t* frame;
     Pixels pixels;
     int32_t runlength;
     int32_t runshift;
-    raster::v4sf dadx[vectors] = {};
-    raster::v4sf run[vectors] = {}; // change over one whole run
+    Lanes dadx = {};
+    Lanes run = {}; // change over one whole run
 
-    void gradients(const float* d)
+    void gradients(const Lanes& d)
     {
-        std::memcpy(dadx, d, count * sizeof(float));
-        for (int j = 0; j < vectors; ++j) run[j] = static_cast<float>(runlength) * dadx[j];
+        dadx = d;
+        run = static_cast<float>(runlength) * d;
     }
 
-    void span(int32_t index, int32_t left, const float* start) const
+    // The last (or only) run of fewer than runlength pixels, from the exact
+    // values s at its start and the quotients x there: the step is the
+    // change divided by the pixel count.
+    void lastrun(uint32_t* dst, int32_t n, const Lanes& s, const Lanes& x) const
     {
-        using raster::nearest4;
+        const float c = static_cast<float>(n);
+        const Lanes end = x + c * dadx;
+        const Lanes e = end * (1.0f / end[0]);
+        pixels.draw(dst, n, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
+    }
+
+    void span(int32_t index, int32_t left, const Lanes& start) const
+    {
         uint32_t* dst = frame + index;
-        raster::v4sf x[vectors] = {}; // q and the quantities times q at the current run end
-        std::memcpy(x, start, count * sizeof(float));
-        raster::v4sf e[vectors]; // exact quantities at the current run end
-        float z = 1.0f / x[0][0];
-        for (int j = 0; j < vectors; ++j) e[j] = x[j] * z;
-        while (left > 0) {
-            raster::v4sf s[vectors];
-            raster::v4si da[vectors];
-            for (int j = 0; j < vectors; ++j) s[j] = e[j];
-            if (left >= runlength) {
-                for (int j = 0; j < vectors; ++j) x[j] += run[j];
-                z = 1.0f / x[0][0];
-                for (int j = 0; j < vectors; ++j) {
-                    e[j] = x[j] * z;
-                    da[j] = nearest4(e[j] - s[j]) >> runshift; // rounds toward minus infinity
-                }
-            } else {
-                const float c = static_cast<float>(left);
-                for (int j = 0; j < vectors; ++j) x[j] += c * dadx[j];
-                z = 1.0f / x[0][0];
-                for (int j = 0; j < vectors; ++j) {
-                    e[j] = x[j] * z;
-                    da[j] = nearest4((e[j] - s[j]) / c);
-                }
-            }
-            // Every run restarts from the exact value, so errors do not build up.
-            raster::v4si a[vectors];
-            for (int j = 0; j < vectors; ++j) a[j] = nearest4(s[j]);
-            // Runs of the usual 16 pixels get a copy of the kernel unrolled for that count.
-            const int32_t n = std::min(left, runlength);
-            if (n == 16)
-                pixels.draw(dst, 16, a, da);
-            else
-                pixels.draw(dst, n, a, da);
-            dst += runlength;
-            left -= runlength;
+        if (left < runlength) { // short span: both divisions at once
+            const float c = static_cast<float>(left);
+            const Lanes end = start + c * dadx;
+            const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
+            const Lanes s = start * z[0], e = end * z[1];
+            pixels.draw(dst, left, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
+            return;
         }
+        // Whole runs, a batch at a time: the divisions of a batch are
+        // independent of each other and of the pixels, so they overlap.
+        constexpr int32_t batch = 8;
+        Lanes x = start;                  // quotients at the current run end
+        Lanes e = start * (1.0f / x[0]); // exact quantities there
+        while (left >= runlength) {
+            const int32_t runs = std::min(left >> runshift, batch);
+            Steps a[batch], da[batch];
+            for (int32_t r = 0; r < runs; ++r) {
+                const Lanes s = e;
+                x += run;
+                e = x * (1.0f / x[0]);
+                a[r] = raster::nearestlanes(s); // every run restarts from the exact value
+                da[r] = raster::shiftdown(raster::nearestlanes(e - s), runshift); // rounds toward minus infinity
+            }
+            for (int32_t r = 0; r < runs; ++r, dst += runlength) {
+                if (runlength == 16) // the usual length gets a copy unrolled for it
+                    pixels.draw(dst, 16, a[r], da[r]);
+                else
+                    pixels.draw(dst, runlength, a[r], da[r]);
+            }
+            left -= runs << runshift;
+        }
+        if (left > 0) lastrun(dst, left, e, x);
     }
 };
 
-// Corner values: q, then each quantity times q.
-template <int m>
-void perspectivevalues(float (&values)[m + 1][3], const float* const (&quantities)[m])
-{
-    for (int i = 0; i < 3; ++i) {
-        const float q = 1.0f / FaceSetup.z[i];
-        values[0][i] = q;
-        for (int k = 0; k < m; ++k) values[k + 1][i] = quantities[k][i] * q;
-    }
-}
-
+// corner[i] holds 1 in lane 0 and corner i's quantities in the lanes after.
 template <int m, class Pixels>
-void drawperspective(Image32 frame, Pixels pixels, const float* const (&quantities)[m])
+void drawperspective(Image32 frame, Pixels pixels, const raster::floatlanes<m + 1> (&corner)[3])
 {
     int32_t length, shift;
     if (!runsettings(length, shift)) return;
-    float values[m + 1][3];
-    perspectivevalues<m>(values, quantities);
+    // Carried values: q, then each quantity times q.
+    const FaceSetupRecord& f = FaceSetup;
+    const raster::v4sf q = 1.0f / raster::v4sf{f.z[0], f.z[1], f.z[2], 1.0f};
+    const raster::floatlanes<m + 1> carried[3] = {corner[0] * q[0], corner[1] * q[1], corner[2] * q[2]};
     PerspectiveRule<m, Pixels> rule{frame, pixels, length, shift};
-    raster::walktriangle(rule, values);
+    raster::walktriangle(rule, carried);
 }
 
 // ---- Pixel kernels: n pixels from the 16.16 lanes a stepped by da ---------
 
 using raster::v4si;
+using raster::v4su;
 
 struct TexturePixels { // mode 4: the texel as it is; lanes (q, u, v)
     const uint32_t* image;
 
-    // Two pixels per pass; the second pixel's coordinates are the first's
-    // plus one step, so the result is that of one pixel per pass.
-    void draw(uint32_t* __restrict dst, int32_t n, const v4si* a, const v4si* da) const
+    // Four pixels per pass, their texel indices computed together; each
+    // pixel's coordinates are the first's plus its number of steps, so the
+    // result is that of one pixel per pass.
+    void draw(uint32_t* __restrict dst, int32_t n, const v4si& a, const v4si& da) const
     {
         const uint32_t* __restrict tex = image;
-        uint32_t u = static_cast<uint32_t>(a[0][1]), v = static_cast<uint32_t>(a[0][2]);
-        const uint32_t du = static_cast<uint32_t>(da[0][1]), dv = static_cast<uint32_t>(da[0][2]);
-        for (; n >= 2; n -= 2, dst += 2) {
-            dst[0] = tex[texel(u, v)];
-            dst[1] = tex[texel(u + du, v + dv)];
-            u += 2 * du;
-            v += 2 * dv;
+        const uint32_t du = static_cast<uint32_t>(da[1]), dv = static_cast<uint32_t>(da[2]);
+        uint32_t u = static_cast<uint32_t>(a[1]), v = static_cast<uint32_t>(a[2]);
+        if (n >= 4) {
+            // u one byte up, so its texel column is the top byte.
+            v4su uu = v4su{u, u + du, u + 2 * du, u + 3 * du} << 8;
+            v4su vv = v4su{v, v + dv, v + 2 * dv, v + 3 * dv};
+            const v4su du4 = v4su{} + ((4 * du) << 8), dv4 = v4su{} + 4 * dv;
+            for (; n >= 4; n -= 4, dst += 4) {
+                const v4su index = ((vv >> 8) & 0xFF00) | (uu >> 24);
+                dst[0] = tex[index[0]];
+                dst[1] = tex[index[1]];
+                dst[2] = tex[index[2]];
+                dst[3] = tex[index[3]];
+                uu += du4;
+                vv += dv4;
+            }
+            u = uu[0] >> 8; // the top byte is lost, but only bits 16 to 23 select the texel
+            v = vv[0];
         }
-        if (n) dst[0] = tex[texel(u, v)];
+        for (; n > 0; --n, ++dst) {
+            *dst = tex[texel(u, v)];
+            u += du;
+            v += dv;
+        }
     }
 };
 
-struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green | red, v)
+struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
 
-    void draw(uint32_t* dst, int32_t n, const v4si* a, const v4si* da) const
+    [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v8si& a,
+                                     const raster::v8si& da) const
+    {
+        if (n == 16)
+            draw16(dst, a, da);
+        else
+            drawany(dst, n, a, da);
+    }
+
+    // One pixel per pass: blue, green, red and v step together in one
+    // vector; their integer parts times 256 are the LightTable rows of texel
+    // bytes 0, 1, 2 and the texture row.
+    void drawany(uint32_t* __restrict dst, int32_t n, const raster::v8si& a, const raster::v8si& da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        uint32_t u = static_cast<uint32_t>(a[0][1]) << 8; // column in the top byte
-        const uint32_t du = static_cast<uint32_t>(da[0][1]) << 8;
-        // Blue, green, red and v step together; their integer parts times 256
-        // are the LightTable rows of texel bytes 0, 1, 2 and the texture row.
-        v4si level = __builtin_shufflevector(a[0], a[1], 2, 3, 4, 5);
-        const v4si step = __builtin_shufflevector(da[0], da[1], 2, 3, 4, 5);
-        uint8_t* __restrict bytes = reinterpret_cast<uint8_t*>(dst);
-#pragma GCC unroll 16
-        for (int32_t i = 0; i < n; ++i, bytes += 4) {
+        uint32_t u = static_cast<uint32_t>(a.lo[1]) << 8; // the texel column in the top byte
+        const uint32_t du = static_cast<uint32_t>(da.lo[1]) << 8;
+        v4si level = __builtin_shufflevector(a.lo, a.hi, 2, 3, 4, 5);
+        const v4si step = __builtin_shufflevector(da.lo, da.hi, 2, 3, 4, 5);
+        for (int32_t i = 0; i < n; ++i) {
             const v4si rows = (level >> 8) & 0xFF00;
-            const uint32_t t = tex[static_cast<uint32_t>(rows[3]) | (u >> 24)];
-            const v4si index = rows | raster::texelbytes(t);
-            std::memcpy(bytes, &t, 4); // the top byte stays the texel's
-            bytes[0] = table[static_cast<uint32_t>(index[0])];
-            bytes[1] = table[static_cast<uint32_t>(index[1])];
-            bytes[2] = table[static_cast<uint32_t>(index[2])];
+            const uint32_t t = tex[raster::low16<3>(rows) | (u >> 24)];
+            const uint32_t b = table[raster::low16<0>(rows) | (t & 0xFF)];
+            const uint32_t g = table[raster::low16<1>(rows) | ((t >> 8) & 0xFF)];
+            const uint32_t r = table[raster::low16<2>(rows) | ((t >> 16) & 0xFF)];
+            dst[i] = (t & 0xFF000000) | r << 16 | g << 8 | b; // the top byte stays the texel's
             level += step;
             u += du;
+        }
+    }
+
+    // A run of 16: first the rows and texel indices of all its pixels, four
+    // pixels per vector (SSE2 has no 32-bit multiply, so the four pixels'
+    // values are built by adding masked steps), then each pixel is one
+    // texture and three table reads.
+    void draw16(uint32_t* __restrict dst, const raster::v8si& a, const raster::v8si& da) const
+    {
+        const uint32_t* __restrict tex = image;
+        const uint8_t* __restrict table = LightTable;
+        // The lanes of the first four pixels, transposed into one vector per
+        // quantity holding those four pixels' values.
+        const v4si lo1 = a.lo + da.lo, lo2 = lo1 + da.lo, lo3 = lo2 + da.lo; // q, u, blue, green
+        const v4si hi1 = a.hi + da.hi, hi2 = hi1 + da.hi, hi3 = hi2 + da.hi; // red, v
+        const v4si ub01 = __builtin_shufflevector(a.lo, lo1, 1, 5, 2, 6), ub23 = __builtin_shufflevector(lo2, lo3, 1, 5, 2, 6);
+        const v4si gg01 = __builtin_shufflevector(a.lo, lo1, 3, 7, 3, 7), gg23 = __builtin_shufflevector(lo2, lo3, 3, 7, 3, 7);
+        const v4si rv01 = __builtin_shufflevector(a.hi, hi1, 0, 4, 1, 5), rv23 = __builtin_shufflevector(hi2, hi3, 0, 4, 1, 5);
+        v4su u = reinterpret_cast<v4su>(__builtin_shufflevector(ub01, ub23, 0, 1, 4, 5)) << 8; // texel column in the top byte
+        v4su blue = reinterpret_cast<v4su>(__builtin_shufflevector(ub01, ub23, 2, 3, 6, 7));
+        v4su green = reinterpret_cast<v4su>(__builtin_shufflevector(gg01, gg23, 0, 1, 4, 5));
+        v4su red = reinterpret_cast<v4su>(__builtin_shufflevector(rv01, rv23, 0, 1, 4, 5));
+        v4su v = reinterpret_cast<v4su>(__builtin_shufflevector(rv01, rv23, 2, 3, 6, 7));
+        // Their steps over four pixels.
+        const v4su lo4 = reinterpret_cast<v4su>(da.lo) << 2, hi4 = reinterpret_cast<v4su>(da.hi) << 2;
+        const v4su su = __builtin_shufflevector(lo4, lo4, 1, 1, 1, 1) << 8;
+        const v4su sblue = __builtin_shufflevector(lo4, lo4, 2, 2, 2, 2);
+        const v4su sgreen = __builtin_shufflevector(lo4, lo4, 3, 3, 3, 3);
+        const v4su sred = __builtin_shufflevector(hi4, hi4, 0, 0, 0, 0);
+        const v4su sv = __builtin_shufflevector(hi4, hi4, 1, 1, 1, 1);
+        alignas(16) uint32_t rows[4][16];
+#pragma GCC unroll 4
+        for (int32_t i = 0; i < 16; i += 4) {
+            const v4su row[4] = {blue >> 8 & 0xFF00, green >> 8 & 0xFF00, red >> 8 & 0xFF00,
+                                 (v >> 8 & 0xFF00) | u >> 24};
+            for (int k = 0; k < 4; ++k) std::memcpy(&rows[k][i], &row[k], sizeof row[k]);
+            blue += sblue;
+            green += sgreen;
+            red += sred;
+            v += sv;
+            u += su;
+        }
+        // Reading the rows back from memory is cheaper than taking them out
+        // of the vector lanes, which is what the compiler would do instead.
+        asm("" : "+m"(rows));
+#pragma GCC unroll 16
+        for (int32_t j = 0; j < 16; ++j) {
+            const uint32_t t = tex[rows[3][j]];
+            const uint32_t b = table[rows[0][j] | (t & 0xFF)];
+            const uint32_t g = table[rows[1][j] | ((t >> 8) & 0xFF)];
+            const uint32_t r = table[rows[2][j] | ((t >> 16) & 0xFF)];
+            dst[j] = (t & 0xFF000000) | r << 16 | g << 8 | b; // the top byte stays the texel's
         }
     }
 };
@@ -173,14 +245,14 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
 struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame; lanes (q, u, v, green)
     const uint32_t* image;
 
-    void draw(uint32_t* __restrict dst, int32_t n, const v4si* a, const v4si* da) const
+    void draw(uint32_t* __restrict dst, int32_t n, const v4si& a, const v4si& da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        uint32_t u = static_cast<uint32_t>(a[0][1]) << 8; // column in the top byte
-        const uint32_t du = static_cast<uint32_t>(da[0][1]) << 8;
-        uint32_t v = static_cast<uint32_t>(a[0][2]), g = static_cast<uint32_t>(a[0][3]);
-        const uint32_t dv = static_cast<uint32_t>(da[0][2]), dg = static_cast<uint32_t>(da[0][3]);
+        uint32_t u = static_cast<uint32_t>(a[1]) << 8; // column in the top byte
+        const uint32_t du = static_cast<uint32_t>(da[1]) << 8;
+        uint32_t v = static_cast<uint32_t>(a[2]), g = static_cast<uint32_t>(a[3]);
+        const uint32_t dv = static_cast<uint32_t>(da[2]), dg = static_cast<uint32_t>(da[3]);
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t t = tex[((v >> 8) & 0xFF00) | (u >> 24)];
             const uint8_t* row = table + ((g >> 8) & 0xFF00);
@@ -199,18 +271,24 @@ struct GlassPixels { // mode 10: one grey light row, then half texel plus half f
 
 void face_persp(Image32 frame, Image32 image)
 {
-    const float* const quantities[2] = {FaceSetup.u, FaceSetup.v};
-    drawperspective<2>(frame, TexturePixels{image}, quantities);
+    const FaceSetupRecord& f = FaceSetup;
+    const raster::v4sf corner[3] = {{1.0f, f.u[0], f.v[0]}, {1.0f, f.u[1], f.v[1]}, {1.0f, f.u[2], f.v[2]}};
+    drawperspective<2>(frame, TexturePixels{image}, corner);
 }
 
 void face_lit(Image32 frame, Image32 image)
 {
-    const float* const quantities[5] = {FaceSetup.u, FaceSetup.blue, FaceSetup.green, FaceSetup.red, FaceSetup.v};
-    drawperspective<5>(frame, LitPixels{image}, quantities);
+    const FaceSetupRecord& f = FaceSetup;
+    const raster::v8sf corner[3] = {{{1.0f, f.u[0], f.blue[0], f.green[0]}, {f.red[0], f.v[0]}},
+                                    {{1.0f, f.u[1], f.blue[1], f.green[1]}, {f.red[1], f.v[1]}},
+                                    {{1.0f, f.u[2], f.blue[2], f.green[2]}, {f.red[2], f.v[2]}}};
+    drawperspective<5>(frame, LitPixels{image}, corner);
 }
 
 void face_glass(Image32 frame, Image32 image)
 {
-    const float* const quantities[3] = {FaceSetup.u, FaceSetup.v, FaceSetup.green};
-    drawperspective<3>(frame, GlassPixels{image}, quantities);
+    const FaceSetupRecord& f = FaceSetup;
+    const raster::v4sf corner[3] = {
+        {1.0f, f.u[0], f.v[0], f.green[0]}, {1.0f, f.u[1], f.v[1], f.green[1]}, {1.0f, f.u[2], f.v[2], f.green[2]}};
+    drawperspective<3>(frame, GlassPixels{image}, corner);
 }

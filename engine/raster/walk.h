@@ -7,15 +7,18 @@
 // supplies only its span rule:
 //
 //   static constexpr int count;   number of carried float values
-//   void gradients(const float* dadx);
+//   using Lanes = floatlanes<count>;
+//   void gradients(const Lanes& dadx);
 //       their per-pixel steps along a row, once per triangle before any span
-//   void span(int32_t index, int32_t count, const float* start);
+//   void span(int32_t index, int32_t count, const Lanes& start);
 //       count > 0 pixels from frame index `index` on, the carried values at
 //       the first pixel's centre in start
 //
-// The carried values are interpolated linearly in screen space; the edges
-// step in integers, the carried values in floats, in exactly this order of
-// operations, so every filler covers the same pixels.
+// The carried values are interpolated linearly in screen space, all of them
+// at once in the lanes of one vector: lane k of corner[i] is value k at
+// corner i. Every lane gets exactly the float operations, in exactly the
+// order, a value of its own would get; the edges step in integers, so every
+// filler covers the same pixels.
 #pragma once
 
 #include <algorithm>
@@ -28,11 +31,10 @@
 
 namespace raster {
 
-// values[k][i] is carried value k at corner i.
 template <class Rule>
-void walktriangle(Rule& rule, const float (*values)[3])
+void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
 {
-    constexpr int n = Rule::count;
+    using Lanes = floatlanes<Rule::count>;
     FaceSetupRecord& f = FaceSetup;
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
@@ -60,22 +62,18 @@ void walktriangle(Rule& rule, const float (*values)[3])
 
     // Long edge top -> bot, and which side it is at the middle corner's row.
     const int32_t slong = nearest32(static_cast<float>(wrapsub(fx[bot], fx[top])) / dytb);
-    float dlong[n];
-    for (int k = 0; k < n; ++k) dlong[k] = (values[k][bot] - values[k][top]) / dytb;
+    const Lanes dlong = (corner[bot] - corner[top]) / dytb;
     const float xmidlong = static_cast<float>(fx[top]) + static_cast<float>(slong) * dytm;
     const float w = static_cast<float>(fx[mid]) - xmidlong;
     if (w == 0.0f) return; // collinear
     const bool longleft = w > 0.0f;
 
-    float dadx[n];
-    for (int k = 0; k < n; ++k) {
-        const float amidlong = values[k][top] + dlong[k] * dytm;
-        dadx[k] = (values[k][mid] - amidlong) * 65536.0f / w;
-    }
+    const Lanes amidlong = corner[top] + dlong * dytm;
+    const Lanes dadx = (corner[mid] - amidlong) * 65536.0f / w;
     rule.gradients(dadx);
 
     int32_t xl = 0, xr = 0, sl = 0, sr = 0;
-    float edge[n] = {}, dady[n] = {};
+    Lanes edge = {}, dady = {};
 
     auto drawrow = [&](int32_t r) {
         int32_t xs = ceil16(xl);
@@ -87,15 +85,13 @@ void walktriangle(Rule& rule, const float (*values)[3])
         }
         const int32_t xe = std::min(ceil16(xr), width);
         if (xe <= xs) return;
-        float start[n];
-        for (int k = 0; k < n; ++k) start[k] = edge[k] + dadx[k] * px;
-        rule.span(r * width + xs, xe - xs, start);
+        rule.span(r * width + xs, xe - xs, edge + dadx * px);
     };
     // Rows above the frame still step the edges, so clipping changes no value.
     auto steprow = [&] {
         xl = wrapadd(xl, sl);
         xr = wrapadd(xr, sr);
-        for (int k = 0; k < n; ++k) edge[k] += dady[k];
+        edge += dady;
     };
 
     // Upper part: rows cytop up to cymid (exclusive).
@@ -105,25 +101,23 @@ void walktriangle(Rule& rule, const float (*values)[3])
         if (longleft) {
             sl = slong;
             sr = sshort;
-            for (int k = 0; k < n; ++k) dady[k] = dlong[k];
+            dady = dlong;
         } else {
             sl = sshort;
             sr = slong;
-            for (int k = 0; k < n; ++k) dady[k] = (values[k][mid] - values[k][top]) / dytm;
+            dady = (corner[mid] - corner[top]) / dytm;
         }
         xl = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sl) * py);
         xr = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sr) * py);
-        for (int k = 0; k < n; ++k) edge[k] = values[k][top] + dady[k] * py;
+        edge = corner[top] + dady * py;
     } else {
         // No upper rows: place the long edge only; the lower part sets the short one.
         const int32_t xlong = truncate32(static_cast<float>(fx[top]) + static_cast<float>(slong) * py);
         if (longleft) {
             xl = xlong;
             sl = slong;
-            for (int k = 0; k < n; ++k) {
-                dady[k] = dlong[k];
-                edge[k] = values[k][top] + dady[k] * py;
-            }
+            dady = dlong;
+            edge = corner[top] + dady * py;
         } else {
             xr = xlong;
             sr = slong;
@@ -142,10 +136,8 @@ void walktriangle(Rule& rule, const float (*values)[3])
     if (!longleft) {
         sl = smb;
         xl = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
-        for (int k = 0; k < n; ++k) {
-            dady[k] = (values[k][bot] - values[k][mid]) / dymb;
-            edge[k] = values[k][mid] + dady[k] * pm;
-        }
+        dady = (corner[bot] - corner[mid]) / dymb;
+        edge = corner[mid] + dady * pm;
     } else {
         sr = smb;
         xr = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
