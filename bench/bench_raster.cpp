@@ -5,6 +5,7 @@
 // 640 x 480. Report medians with --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,60 @@ void BM_face_glass(benchmark::State& state) { benchfiller(state, face_glass); }
 BENCHMARK(BM_face_persp)->Args({320, 200})->Args({640, 480});
 BENCHMARK(BM_face_lit)->Args({320, 200})->Args({640, 480});
 BENCHMARK(BM_face_glass)->Args({320, 200})->Args({640, 480});
+
+// The shape of a real scene frame: many small faces (about 24 pixels each,
+// a few pixels per span) scattered over a 320 x 240 frame in no texture
+// order, each with one of nine textures, at varying depths and light levels.
+// Reported per face drawn.
+void BM_small_faces(benchmark::State& state, Filler fill)
+{
+    buildtables();
+    DisplayState.width = 320;
+    DisplayState.height = 240;
+    std::vector<std::vector<uint32_t>> textures;
+    for (uint32_t t = 0; t < 9; ++t) textures.push_back(picture(65536, 10 + t));
+    std::vector<uint32_t> frame(320 * 240, 0);
+    struct Face {
+        FaceSetupRecord setup;
+        uint32_t* texture;
+    };
+    std::vector<Face> faces(4000);
+    uint32_t seed = 99;
+    auto unit = [&] { // 0 to 1
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (Face& face : faces) {
+        FaceSetupRecord& f = face.setup;
+        const float cx = unit() * 320.0f, cy = unit() * 240.0f, z = 50.0f + unit() * 400.0f;
+        const float u0 = unit() * 256.0f, v0 = unit() * 256.0f, texels = 2.0f + unit() * 20.0f;
+        for (int i = 0; i < 3; ++i) {
+            const float a = 2.0944f * static_cast<float>(i) + unit();
+            f.x[i] = cx + 4.0f * std::cos(a);
+            f.y[i] = cy + 4.0f * std::sin(a);
+            f.z[i] = z * (0.9f + 0.2f * unit());
+            f.u[i] = (u0 + texels * std::cos(a)) * 65536.0f;
+            f.v[i] = (v0 + texels * std::sin(a)) * 65536.0f;
+            f.red[i] = unit() * 255.0f * 65536.0f;
+            f.green[i] = unit() * 255.0f * 65536.0f;
+            f.blue[i] = unit() * 255.0f * 65536.0f;
+        }
+        face.texture = textures[seed % 9].data();
+    }
+    for (auto _ : state) {
+        for (const Face& face : faces) {
+            FaceSetup = face.setup;
+            fill(frame.data(), face.texture);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["time_per_face"] = benchmark::Counter(static_cast<double>(faces.size()),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_small_faces, face_lit, face_lit);
+BENCHMARK_CAPTURE(BM_small_faces, face_persp, face_persp);
 
 void BM_drawsprite(benchmark::State& state)
 {

@@ -37,6 +37,11 @@ struct PerspectiveRule {
     static constexpr int count = m + 1; // q, then each quantity times q
     using Lanes = raster::floatlanes<count>;
     using Steps = raster::intlanes<count>;
+    PerspectiveRule(uint32_t* frame, Pixels pixels, int32_t runlength, int32_t runshift)
+        : frame(frame), pixels(pixels), runlength(runlength), runshift(runshift)
+    {
+    }
+
     uint32_t* frame;
     Pixels pixels;
     int32_t runlength;
@@ -61,7 +66,26 @@ struct PerspectiveRule {
         pixels.draw(dst, n, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
     }
 
-    void span(int32_t index, int32_t left, const Lanes& start) const
+    // Short spans wait here and are drawn a batch at a time: the division
+    // chains of a batch's rows are independent of each other and of the
+    // pixels, so they overlap instead of each waiting for the one before.
+    // Rows never share pixels, so the order of drawing them does not matter.
+    struct Pending {
+        uint32_t* dst;
+        int32_t n;
+        Steps a, da;
+    };
+    static constexpr int32_t maxpending = 16;
+    Pending pending[maxpending]; // filled before it is read
+    int32_t pendings = 0;
+
+    void flush()
+    {
+        for (int32_t i = 0; i < pendings; ++i) pixels.draw(pending[i].dst, pending[i].n, pending[i].a, pending[i].da);
+        pendings = 0;
+    }
+
+    void span(int32_t index, int32_t left, const Lanes& start)
     {
         uint32_t* dst = frame + index;
         if (left < runlength) { // short span: both divisions at once
@@ -69,7 +93,8 @@ struct PerspectiveRule {
             const Lanes end = start + c * dadx;
             const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
             const Lanes s = start * z[0], e = end * z[1];
-            pixels.draw(dst, left, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
+            pending[pendings++] = {dst, left, raster::nearestlanes(s), raster::nearestlanes((e - s) / c)};
+            if (pendings == maxpending) flush();
             return;
         }
         // Whole runs, a batch at a time: the divisions of a batch are
@@ -111,6 +136,7 @@ void drawperspective(Image32 frame, Pixels pixels, const raster::floatlanes<m + 
     const raster::floatlanes<m + 1> carried[3] = {corner[0] * q[0], corner[1] * q[1], corner[2] * q[2]};
     PerspectiveRule<m, Pixels> rule{frame, pixels, length, shift};
     raster::walktriangle(rule, carried);
+    rule.flush();
 }
 
 // ---- Pixel kernels: n pixels from the 16.16 lanes a stepped by da ---------
