@@ -123,8 +123,14 @@ inline v4su addsaturate4(v4su a, v4su b)
 #endif
 }
 
-// The smallest integer >= f.
-inline int32_t ceil32(float f) { return truncate32(std::ceil(f)); }
+// The smallest integer >= f (INT32_MIN outside the int32 range), without a
+// rounding instruction: truncation already rounds negative values up, and a
+// float of 2^23 or more is whole, so only a positive fraction needs the +1.
+inline int32_t ceil32(float f)
+{
+    const int32_t t = truncate32(f);
+    return t != INT32_MIN && static_cast<float>(t) < f ? t + 1 : t;
+}
 
 inline int32_t wrapadd(int32_t a, int32_t b)
 {
