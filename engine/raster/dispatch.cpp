@@ -1,6 +1,8 @@
 // The draw dispatch: the render list's faces, farthest first, each with the
 // filler of its object's draw mode; omnilight sprites and their stamps.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "raster/convert.h"
 #include "raster/raster.h"
@@ -16,12 +18,28 @@ inline float nonzerodepth(float z) { return z == 0.0f ? 1.0f : z; } // either si
 
 inline float nonnegative(float light) { return light < 0.0f ? 0.0f : light; }
 
+// The entry of every face 0 .. curface - 1, for the call being drawn: the
+// first entry whose face range holds the face, or -1. Filled from the last
+// entry to the first, so that where ranges overlap the first one stays.
+std::vector<int32_t> entries;
+
+void findentries()
+{
+    entries.assign(static_cast<size_t>(curface), -1);
+    for (int32_t j = objs - 1; j >= 0; --j) {
+        const int32_t first = std::clamp(firstface[j], 0, curface);
+        const int32_t end = std::clamp(endface[j], first, curface);
+        std::fill(entries.begin() + first, entries.begin() + end, j);
+    }
+}
+
 // The object entry whose face range holds face a, or -1 (the ranges cover
 // every face of a well-formed list).
 int32_t entryof(int32_t a)
 {
     if (objs <= 1) return 0;
-    for (int32_t j = 0; j < objs; ++j)
+    if (static_cast<uint32_t>(a) < static_cast<uint32_t>(curface)) return entries[a];
+    for (int32_t j = 0; j < objs; ++j) // a face number beyond the list
         if (firstface[j] <= a && a < endface[j]) return j;
     return -1;
 }
@@ -80,6 +98,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
     FaceSetupRecord& f = FaceSetup;
+    if (objs > 1) findentries();
 
     for (int32_t k = 0; k < curface; ++k) {
         const int32_t a = order[k];

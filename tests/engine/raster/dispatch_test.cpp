@@ -191,6 +191,37 @@ TEST_F(DispatchTest, EntriesAreFoundByFaceRangeInDrawOrder)
     EXPECT_EQ(at(50, 50), 0x00FF0000u) << "face 0, drawn last, covers face 1";
 }
 
+// Ranges that overlap, leave faces out or reach past the list: each face
+// takes the first entry whose range holds it, and a face of none is skipped.
+TEST_F(DispatchTest, FacesTakeTheFirstEntryWhoseRangeHoldsThem)
+{
+    std::vector<uint32_t> textures[4] = {constanttexture(0x00FF0000), constanttexture(0x0000FF00),
+                                         constanttexture(0x000000FF), constanttexture(0x00FFFFFF)};
+    struct Case {
+        int32_t ranges[4][2];
+        uint32_t colour[4]; // of faces 0 to 3, untouched where none draws
+    };
+    const Case cases[] = {
+        {{{1, 2}, {0, 3}, {2, 4}, {5, 9}}, {0x0000FF00, 0x00FF0000, 0x0000FF00, 0x000000FF}},
+        {{{0, 1}, {1, 2}, {3, 4}, {2, 3}}, {0x00FF0000, 0x0000FF00, 0x00FFFFFF, 0x000000FF}},
+        {{{-5, 1}, {4, 4}, {3, 1}, {3, 40}}, {0x00FF0000, untouched, untouched, 0x00FFFFFF}},
+    };
+    for (const Case& c : cases) {
+        resetlist();
+        for (int f = 0; f < 4; ++f) {
+            const float x = 80.0f * f;
+            face(point(x, 150), point(x + 60, 150), point(x, 50)); // frame rows 50 to 150
+        }
+        for (int j = 0; j < 4; ++j) {
+            entry(4, textures[j]);
+            firstface[j] = c.ranges[j][0];
+            endface[j] = c.ranges[j][1];
+        }
+        drawlist3d(frame.data());
+        for (int f = 0; f < 4; ++f) EXPECT_EQ(at(80 * f + 10, 60), c.colour[f]) << "face " << f;
+    }
+}
+
 // A mode 26 face draws lines at truncated coordinates even for x in (-1, 0),
 // so it shows whether the dispatch rejected the face by its rounded corners.
 TEST_F(DispatchTest, FacesWhollyBesideTheScreenAreRejected)
