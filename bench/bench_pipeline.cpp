@@ -1,7 +1,8 @@
 // The 3D pipeline per frame: addobject3d of one object of 20,000 points and
 // 20,000 faces lit by 4 omnilights in mode 5, about half its faces turned
-// away (time per point, everything included), and sortlist3d over 40,000
-// faces. Report medians with --benchmark_repetitions.
+// away (time per point, everything included, at each vector width of the
+// point loops), sortlist3d over 40,000 faces, and the draw dispatch over them
+// without the fillers. Report medians with --benchmark_repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "pipeline/pipeline.h"
+#include "pipeline/pointkernels.h"
+#include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 
@@ -129,8 +132,16 @@ void setscene()
     setcamera(0, 0);
 }
 
+// Argument: the vector width of the point loops (PointLanes: 0 scalar, 1 SSE2, 2 AVX).
 void BM_addobject3d(benchmark::State& state)
 {
+    const PointLanes lanes = static_cast<PointLanes>(state.range(0));
+    if (!pointlanesavailable(lanes)) {
+        state.SkipWithError("the processor lacks these lanes");
+        return;
+    }
+    const PointLanes saved = pointlanes;
+    pointlanes = lanes;
     Lists lists;
     Sphere sphere;
     setscene();
@@ -143,8 +154,9 @@ void BM_addobject3d(benchmark::State& state)
     state.counters["faces_kept"] = static_cast<double>(curface);
     state.counters["time_per_point"] = benchmark::Counter(
         rings * segments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    pointlanes = saved;
 }
-BENCHMARK(BM_addobject3d);
+BENCHMARK(BM_addobject3d)->Arg(0)->Arg(1)->Arg(2)->ArgName("lanes");
 
 // Keys of a real frame: the sphere submitted double-sided (all 20,000 faces)
 // from two places, 40,000 faces in all.
@@ -185,6 +197,34 @@ void BM_sortlist3d(benchmark::State& state)
     state.counters["faces"] = static_cast<double>(curface);
 }
 BENCHMARK(BM_sortlist3d)->Arg(0)->Arg(1)->ArgName("random")->Unit(benchmark::kMillisecond);
+
+// The dispatch's own work per face: the 40,000 sorted faces of framekeys
+// split into `objects` entries of mode 5 without a texture, so that every
+// face is looked up, rejected or copied into FaceSetup, and no filler runs.
+void BM_drawlist3d(benchmark::State& state)
+{
+    Lists lists;
+    Sphere sphere;
+    setscene();
+    framekeys();
+    sortlist3d();
+    objs = static_cast<int32_t>(state.range(0));
+    for (int32_t j = 0; j < objs; j++) {
+        firstface[j] = static_cast<int32_t>(int64_t{curface} * j / objs);
+        endface[j] = static_cast<int32_t>(int64_t{curface} * (j + 1) / objs);
+        image[j] = nullptr;
+        mode[j] = 5;
+    }
+    std::vector<uint32_t> frame(static_cast<size_t>(DisplayState.width) * DisplayState.height);
+    for (auto _ : state) {
+        drawlist3d(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["faces"] = static_cast<double>(curface);
+    state.counters["time_per_face"] = benchmark::Counter(
+        curface, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_drawlist3d)->Arg(20)->Arg(260)->ArgName("objects");
 
 } // namespace
 

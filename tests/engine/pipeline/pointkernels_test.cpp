@@ -1,5 +1,6 @@
-// The four-at-a-time point loops give bit for bit what the scalar references
-// give, for every point of runs of any length, special cases included.
+// The point loops give bit for bit what the scalar references give, at every
+// vector width the processor has, for every point of runs of any length,
+// special cases included.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,6 +23,25 @@ void expectsamebits(float got, float expected, const char* what, int32_t m)
         << what << " of point " << m << ": " << got << " against " << expected;
 }
 
+// Runs check once with each vector width the processor has.
+template <class Check>
+void ateverywidth(Check check)
+{
+    const PointLanes saved = pointlanes;
+    const struct {
+        PointLanes lanes;
+        const char* name;
+    } widths[] = {{PointLanes::scalar, "scalar"}, {PointLanes::sse2, "SSE2"}, {PointLanes::avx, "AVX"}};
+    for (const auto& w : widths) {
+        if (!pointlanesavailable(w.lanes))
+            continue;
+        SCOPED_TRACE(w.name);
+        pointlanes = w.lanes;
+        check();
+    }
+    pointlanes = saved;
+}
+
 TEST_F(PointKernelTest, ProjectionMatchesTheReference)
 {
     std::mt19937 random(11);
@@ -35,7 +55,7 @@ TEST_F(PointKernelTest, ProjectionMatchesTheReference)
     const Projection straight = currentprojection();
 
     for (const Projection* projection : {&rotated, &straight}) {
-        for (int32_t count : {0, 1, 3, 4, 5, 103}) {
+        for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 103}) {
             std::vector<float> x(count), y(count), z(count);
             for (int32_t m = 0; m < count; m++) {
                 x[m] = coordinate(random);
@@ -43,15 +63,17 @@ TEST_F(PointKernelTest, ProjectionMatchesTheReference)
                 // Every third point lands on depth 0 when the camera looks down +z.
                 z[m] = m % 3 == 0 ? -250.0f + 7.0f : coordinate(random);
             }
-            std::vector<float> outx(count), outy(count), outz(count);
-            projectpoints(*projection, x.data(), y.data(), z.data(), 3.0f, -5.0f, -7.0f, count,
-                          outx.data(), outy.data(), outz.data());
-            for (int32_t m = 0; m < count; m++) {
-                const ScreenPoint s = projectpoint(*projection, x[m] + 3.0f, y[m] - 5.0f, z[m] - 7.0f);
-                expectsamebits(outx[m], s.x, "x", m);
-                expectsamebits(outy[m], s.y, "y", m);
-                expectsamebits(outz[m], s.z, "depth", m);
-            }
+            ateverywidth([&] {
+                std::vector<float> outx(count), outy(count), outz(count);
+                projectpoints(*projection, x.data(), y.data(), z.data(), 3.0f, -5.0f, -7.0f, count,
+                              outx.data(), outy.data(), outz.data());
+                for (int32_t m = 0; m < count; m++) {
+                    const ScreenPoint s = projectpoint(*projection, x[m] + 3.0f, y[m] - 5.0f, z[m] - 7.0f);
+                    expectsamebits(outx[m], s.x, "x", m);
+                    expectsamebits(outy[m], s.y, "y", m);
+                    expectsamebits(outz[m], s.z, "depth", m);
+                }
+            });
         }
     }
 }
@@ -93,16 +115,18 @@ TEST_F(PointKernelTest, LightingMatchesTheReference)
             if (m % 7 == 0)
                 nx[m] = ny[m] = nz[m] = 0.0f; // a point on no face
         }
-        std::vector<float> au(count), lr(count), lg(count), lb(count);
-        lightpoints(lights, x.data(), y.data(), z.data(), nx.data(), ny.data(), nz.data(), count,
-                    au.data(), lr.data(), lg.data(), lb.data());
-        for (int32_t m = 0; m < count; m++) {
-            const PointLight lit = lightpoint(lights, x[m], y[m], z[m], nx[m], ny[m], nz[m]);
-            expectsamebits(au[m], lit.au, "intensity", m);
-            expectsamebits(lr[m], lit.lr, "red", m);
-            expectsamebits(lg[m], lit.lg, "green", m);
-            expectsamebits(lb[m], lit.lb, "blue", m);
-        }
+        ateverywidth([&] {
+            std::vector<float> au(count), lr(count), lg(count), lb(count);
+            lightpoints(lights, x.data(), y.data(), z.data(), nx.data(), ny.data(), nz.data(), count,
+                        au.data(), lr.data(), lg.data(), lb.data());
+            for (int32_t m = 0; m < count; m++) {
+                const PointLight lit = lightpoint(lights, x[m], y[m], z[m], nx[m], ny[m], nz[m]);
+                expectsamebits(au[m], lit.au, "intensity", m);
+                expectsamebits(lr[m], lit.lr, "red", m);
+                expectsamebits(lg[m], lit.lg, "green", m);
+                expectsamebits(lb[m], lit.lb, "blue", m);
+            }
+        });
     }
 }
 
