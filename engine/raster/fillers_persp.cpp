@@ -180,6 +180,34 @@ struct TexturePixels { // mode 4: the texel as it is; lanes (q, u, v)
     }
 };
 
+// Lane k of four consecutive pixels of a run: the lanes at the first pixel
+// stepped by `step`, transposed so that lanes[k] holds lane k of pixels 0 to
+// 3, and steps[k] that lane's step over four pixels in every lane.
+struct FourPixels {
+    v4su lanes[4];
+    v4su steps[4];
+
+    FourPixels(const v4si& first, const v4si& step)
+    {
+        const v4si p1 = first + step, p2 = p1 + step, p3 = p2 + step;
+        const v4si low01 = __builtin_shufflevector(first, p1, 0, 4, 1, 5), low23 = __builtin_shufflevector(p2, p3, 0, 4, 1, 5);
+        const v4si high01 = __builtin_shufflevector(first, p1, 2, 6, 3, 7), high23 = __builtin_shufflevector(p2, p3, 2, 6, 3, 7);
+        lanes[0] = reinterpret_cast<v4su>(__builtin_shufflevector(low01, low23, 0, 1, 4, 5));
+        lanes[1] = reinterpret_cast<v4su>(__builtin_shufflevector(low01, low23, 2, 3, 6, 7));
+        lanes[2] = reinterpret_cast<v4su>(__builtin_shufflevector(high01, high23, 0, 1, 4, 5));
+        lanes[3] = reinterpret_cast<v4su>(__builtin_shufflevector(high01, high23, 2, 3, 6, 7));
+        const v4su four = reinterpret_cast<v4su>(step) << 2;
+        steps[0] = __builtin_shufflevector(four, four, 0, 0, 0, 0);
+        steps[1] = __builtin_shufflevector(four, four, 1, 1, 1, 1);
+        steps[2] = __builtin_shufflevector(four, four, 2, 2, 2, 2);
+        steps[3] = __builtin_shufflevector(four, four, 3, 3, 3, 3);
+    }
+};
+
+// A LightTable row or texture row index: the integer part of a 16.16 value
+// times 256.
+inline v4su rowof(const v4su& value) { return value >> 8 & 0xFF00; }
+
 struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
 
@@ -216,42 +244,24 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     }
 
     // A run of 16: first the rows and texel indices of all its pixels, four
-    // pixels per vector (SSE2 has no 32-bit multiply, so the four pixels'
-    // values are built by adding masked steps), then each pixel is one
-    // texture and three table reads.
+    // pixels per vector, then each pixel is one texture and three table reads.
     void draw16(uint32_t* __restrict dst, const raster::v8si& a, const raster::v8si& da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        // The lanes of the first four pixels, transposed into one vector per
-        // quantity holding those four pixels' values.
-        const v4si lo1 = a.lo + da.lo, lo2 = lo1 + da.lo, lo3 = lo2 + da.lo; // q, u, blue, green
-        const v4si hi1 = a.hi + da.hi, hi2 = hi1 + da.hi, hi3 = hi2 + da.hi; // red, v
-        const v4si ub01 = __builtin_shufflevector(a.lo, lo1, 1, 5, 2, 6), ub23 = __builtin_shufflevector(lo2, lo3, 1, 5, 2, 6);
-        const v4si gg01 = __builtin_shufflevector(a.lo, lo1, 3, 7, 3, 7), gg23 = __builtin_shufflevector(lo2, lo3, 3, 7, 3, 7);
-        const v4si rv01 = __builtin_shufflevector(a.hi, hi1, 0, 4, 1, 5), rv23 = __builtin_shufflevector(hi2, hi3, 0, 4, 1, 5);
-        v4su u = reinterpret_cast<v4su>(__builtin_shufflevector(ub01, ub23, 0, 1, 4, 5)) << 8; // texel column in the top byte
-        v4su blue = reinterpret_cast<v4su>(__builtin_shufflevector(ub01, ub23, 2, 3, 6, 7));
-        v4su green = reinterpret_cast<v4su>(__builtin_shufflevector(gg01, gg23, 0, 1, 4, 5));
-        v4su red = reinterpret_cast<v4su>(__builtin_shufflevector(rv01, rv23, 0, 1, 4, 5));
-        v4su v = reinterpret_cast<v4su>(__builtin_shufflevector(rv01, rv23, 2, 3, 6, 7));
-        // Their steps over four pixels.
-        const v4su lo4 = reinterpret_cast<v4su>(da.lo) << 2, hi4 = reinterpret_cast<v4su>(da.hi) << 2;
-        const v4su su = __builtin_shufflevector(lo4, lo4, 1, 1, 1, 1) << 8;
-        const v4su sblue = __builtin_shufflevector(lo4, lo4, 2, 2, 2, 2);
-        const v4su sgreen = __builtin_shufflevector(lo4, lo4, 3, 3, 3, 3);
-        const v4su sred = __builtin_shufflevector(hi4, hi4, 0, 0, 0, 0);
-        const v4su sv = __builtin_shufflevector(hi4, hi4, 1, 1, 1, 1);
+        const FourPixels low(a.lo, da.lo), high(a.hi, da.hi); // (q, u, blue, green), (red, v)
+        v4su u = low.lanes[1] << 8; // texel column in the top byte
+        v4su blue = low.lanes[2], green = low.lanes[3], red = high.lanes[0], v = high.lanes[1];
+        const v4su su = low.steps[1] << 8;
         alignas(16) uint32_t rows[4][16];
 #pragma GCC unroll 4
         for (int32_t i = 0; i < 16; i += 4) {
-            const v4su row[4] = {blue >> 8 & 0xFF00, green >> 8 & 0xFF00, red >> 8 & 0xFF00,
-                                 (v >> 8 & 0xFF00) | u >> 24};
+            const v4su row[4] = {rowof(blue), rowof(green), rowof(red), rowof(v) | u >> 24};
             for (int k = 0; k < 4; ++k) std::memcpy(&rows[k][i], &row[k], sizeof row[k]);
-            blue += sblue;
-            green += sgreen;
-            red += sred;
-            v += sv;
+            blue += low.steps[2];
+            green += low.steps[3];
+            red += high.steps[0];
+            v += high.steps[1];
             u += su;
         }
         // Reading the rows back from memory is cheaper than taking them out
