@@ -93,7 +93,11 @@ struct PerspectiveRule {
             const Lanes end = start + c * dadx;
             const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
             const Lanes s = start * z[0], e = end * z[1];
-            pending[pendings++] = {dst, left, raster::nearestlanes(s), raster::nearestlanes((e - s) / c)};
+            const Steps a = raster::nearestlanes(s);
+            // Faces come in depth order, not texture by texture, so the
+            // span's texels are often not cached: ask for them now.
+            __builtin_prefetch(pixels.texelat(a));
+            pending[pendings++] = {dst, left, a, raster::nearestlanes((e - s) / c)};
             if (pendings == maxpending) flush();
             return;
         }
@@ -146,6 +150,8 @@ using raster::v4su;
 
 struct TexturePixels { // mode 4: the texel as it is; lanes (q, u, v)
     const uint32_t* image;
+
+    const uint32_t* texelat(const v4si& a) const { return image + texel(a[1], a[2]); }
 
     // Four pixels per pass, their texel indices computed together; each
     // pixel's coordinates are the first's plus its number of steps, so the
@@ -210,6 +216,8 @@ inline v4su rowof(const v4su& value) { return value >> 8 & 0xFF00; }
 
 struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
+
+    const uint32_t* texelat(const raster::v8si& a) const { return image + texel(a.lo[1], a.hi[1]); }
 
     [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v8si& a,
                                      const raster::v8si& da) const
@@ -280,6 +288,8 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
 
 struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame; lanes (q, u, v, green)
     const uint32_t* image;
+
+    const uint32_t* texelat(const v4si& a) const { return image + texel(a[1], a[2]); }
 
     void draw(uint32_t* __restrict dst, int32_t n, const v4si& a, const v4si& da) const
     {
