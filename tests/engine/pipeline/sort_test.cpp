@@ -128,6 +128,30 @@ TEST_F(SortTest, SameOrderAsThePlainRecursiveSort)
     }
 }
 
+// Every pattern of up to seven keys, equal ones included, as the short
+// ranges the partitioning ends in take every form.
+TEST_F(SortTest, EveryPatternOfFewKeysInTheOrderOfThePlainSort)
+{
+    for (int32_t count = 1; count <= 7; count++) {
+        std::vector<int32_t> keys(count, 0);
+        for (;;) {
+            std::vector<int32_t> expected(count);
+            for (int32_t f = 0; f < count; f++)
+                expected[f] = f;
+            referencesort(expected, keys, 0, count - 1);
+            loadkeys(keys);
+            sortlist3d();
+            ASSERT_EQ(std::vector<int32_t>(order, order + count), expected) << ::testing::PrintToString(keys);
+            // The next pattern: the keys as digits 0 to count - 1.
+            int32_t digit = 0;
+            while (digit < count && ++keys[digit] == count)
+                keys[digit++] = 0;
+            if (digit == count)
+                break;
+        }
+    }
+}
+
 TEST_F(SortTest, SortsASubrangeOnly)
 {
     loadkeys({1, 2, 3, 4, 5, 6});
