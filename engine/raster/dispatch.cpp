@@ -18,6 +18,15 @@ inline float nonzerodepth(float z) { return z == 0.0f ? 1.0f : z; } // either si
 
 inline float nonnegative(float light) { return light < 0.0f ? 0.0f : light; }
 
+// step(i) for the corners i = 0, 1, 2, written out.
+template <class Step>
+inline void corners(Step step)
+{
+    step(0);
+    step(1);
+    step(2);
+}
+
 // The entry of every face 0 .. curface - 1, for the call being drawn: the
 // first entry whose face range holds the face, or -1. Filled from the last
 // entry to the first, so that where ranges overlap the first one stays.
@@ -107,50 +116,51 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
         const Image32 tex = image[j];
         const uint8_t drawmode = mode[j];
         const int32_t p[3] = {pa[a], pb[a], pc[a]};
-        for (int i = 0; i < 3; ++i) f.x[i] = sx[p[i]];
+        const float x[3] = {sx[p[0]], sx[p[1]], sx[p[2]]};
+        corners([&](int i) { f.x[i] = x[i]; });
 
         if (drawmode == 9) drawomnilight(frame, tex, p[0], p[1]);
 
         // Faces wholly beside the screen; the fillers clip rows themselves.
-        const int32_t nx[3] = {nearest32(f.x[0]), nearest32(f.x[1]), nearest32(f.x[2])};
+        const int32_t nx[3] = {nearest32(x[0]), nearest32(x[1]), nearest32(x[2])};
         if (nx[0] < 0 && nx[1] < 0 && nx[2] < 0) continue;
         if (nx[0] >= width && nx[1] >= width && nx[2] >= width) continue;
 
-        for (int i = 0; i < 3; ++i) {
+        corners([&](int i) {
             f.y[i] = static_cast<float>(height) - sy[p[i]];
             f.z[i] = nonzerodepth(sz[p[i]]);
-        }
+        });
         switch (drawmode) {
         case 3:
-            for (int i = 0; i < 3; ++i) {
+            corners([&](int i) {
                 f.u[i] = au[p[i]];
                 f.v[i] = av[p[i]];
-            }
+            });
             if (tex) face_affine(frame, tex);
             break;
         case 4:
-            for (int i = 0; i < 3; ++i) {
+            corners([&](int i) {
                 f.u[i] = tu[p[i]];
                 f.v[i] = tv[p[i]];
-            }
+            });
             if (tex) face_persp(frame, tex);
             break;
         case 5:
-            for (int i = 0; i < 3; ++i) {
+            corners([&](int i) {
                 f.u[i] = tu[p[i]];
                 f.v[i] = tv[p[i]];
                 f.red[i] = nonnegative(lr[p[i]]);
                 f.green[i] = nonnegative(lg[p[i]]);
                 f.blue[i] = nonnegative(lb[p[i]]);
-            }
+            });
             if (tex) face_lit(frame, tex);
             break;
         case 10:
-            for (int i = 0; i < 3; ++i) {
+            corners([&](int i) {
                 f.u[i] = tu[p[i]];
                 f.v[i] = tv[p[i]];
                 f.red[i] = f.green[i] = f.blue[i] = nonnegative(au[p[i]]);
-            }
+            });
             if (tex) face_glass(frame, tex);
             break;
         case 11:
