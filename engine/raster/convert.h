@@ -93,19 +93,6 @@ template <int lane> inline uint32_t low16(const v4si& v)
 #endif
 }
 
-// The four bytes of a texel, one per lane (byte k in lane k).
-inline v4si texelbytes(uint32_t t)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(t));
-    return reinterpret_cast<v4si>(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
-#else
-    return v4si{static_cast<int32_t>(t & 0xFF), static_cast<int32_t>((t >> 8) & 0xFF),
-                static_cast<int32_t>((t >> 16) & 0xFF), static_cast<int32_t>(t >> 24)};
-#endif
-}
-
 // Four pixels at once: each colour byte of a plus the same byte of b,
 // saturated at 255; top bytes 0.
 inline v4su addsaturate4(v4su a, v4su b)
