@@ -28,6 +28,10 @@ TEST_F(MixerThreads, PlayAndFreeWhileTheUpdateRuns)
         }
     });
 
+    // The rounds start once the update is running, so the two overlap even
+    // when a loaded machine is slow to schedule the other thread.
+    while (updates.load() == 0)
+        std::this_thread::yield();
     std::vector<SoundSample*> playing;
     for (int round = 0; round < 3000; round++) {
         bool wide = round % 2;
