@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "sound_wav.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         machine::Config config = support::stepped_config();
         config.card = card;
         config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = testing::TempDir() + std::to_string(::getpid()) + "_sound_blaster_test.wav";
+        wav_path = scratch.file("blaster.wav");
         config.audio.wav_file = wav_path;
         support::boot_machine(config);
         interrupts = 0;
@@ -119,6 +120,7 @@ protected:
             dos_keywaiting();
     }
 
+    support::TempDir scratch;
     std::string wav_path;
 };
 

@@ -4,7 +4,6 @@
 // pan), the active voice count, voice interrupts and the underrun count.
 #include "machine/sound/gus.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "sound_wav.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
         machine::Config config = support::stepped_config();
         config.card = machine::Card::gus;
         config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = testing::TempDir() + std::to_string(::getpid()) + "_sound_gus_test.wav";
+        wav_path = scratch.file("gus.wav");
         config.audio.wav_file = wav_path;
         support::boot_machine(config);
         interrupts = 0;
@@ -135,6 +135,7 @@ protected:
             dos_keywaiting();
     }
 
+    support::TempDir scratch;
     std::string wav_path;
 };
 

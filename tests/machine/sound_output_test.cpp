@@ -3,7 +3,6 @@
 // MACHINE_AUDIO path, and the machine's exit hook completing the file.
 #include "machine/host/audio_output.h"
 
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +11,7 @@
 #include "machine/sound/sound_stream.h"
 #include "sound_wav.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ std::unique_ptr<machine::AudioOutput> open_wav(const std::string& path)
 
 TEST(WavOutput, HeaderAndDataInTheCardsFormat)
 {
-    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_wav_output_header.wav";
+    const support::TempDir dir;
+    const std::string path = dir.file("wav_output_header.wav");
     auto wav = open_wav(path);
     const uint8_t frames[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     wav->play(AudioFormat{21739, 2, 16}, frames, 2);
@@ -47,7 +48,8 @@ TEST(WavOutput, HeaderAndDataInTheCardsFormat)
 
 TEST(WavOutput, LaterFormatsAreConvertedToTheFirst)
 {
-    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_wav_output_convert.wav";
+    const support::TempDir dir;
+    const std::string path = dir.file("wav_output_convert.wav");
     auto wav = open_wav(path);
     const uint8_t mono8[] = {0x80, 0xC0};
     wav->play(AudioFormat{22050, 1, 8}, mono8, 2);
@@ -78,7 +80,8 @@ TEST(WavOutput, UnwritablePathNamesTheVariable)
 // so frame n of the file lies at machine time n / rate.
 TEST(SoundStream, GapsBecomeSilence)
 {
-    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_sound_stream_gaps.wav";
+    const support::TempDir dir;
+    const std::string path = dir.file("sound_stream_gaps.wav");
     auto wav = open_wav(path);
     machine::SoundStream stream(*wav);
     const AudioFormat format{10000, 1, 8};
@@ -106,7 +109,8 @@ TEST(SoundStream, GapsBecomeSilence)
 
 TEST(WavOutput, MachineExitCompletesTheFile)
 {
-    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_wav_output_exit.wav";
+    const support::TempDir dir;
+    const std::string path = dir.file("wav_output_exit.wav");
     machine::Config config = support::stepped_config();
     config.card = machine::Card::sb16;
     config.audio.kind = machine::AudioSetting::Kind::wav;

@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "machine/host/video_output.h"
 #include "machine/host/video_png_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,14 +25,6 @@ VideoFrame pattern(int width, int height, uint32_t salt)
 
 class PngTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        static int made = 0;
-        folder = std::filesystem::path(testing::TempDir()) /
-                 ("video_png_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
-        std::filesystem::remove_all(folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::unique_ptr<VideoOutput> capture(std::string& error)
     {
         VideoSetting setting;
@@ -40,7 +32,8 @@ protected:
         setting.png_dir = folder.string();
         return make_video_output(setting, [](uint8_t) {}, error);
     }
-    std::filesystem::path folder;
+    support::TempDir scratch;
+    std::filesystem::path folder = std::filesystem::path(scratch.path()) / "capture"; // absent until made
 };
 
 TEST_F(PngTest, FileRoundTrip)

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -128,20 +127,6 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "veda-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 } // namespace support

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h" // the usual working directory of a child
+
 namespace support {
 
 struct ProcessResult {
@@ -34,20 +36,5 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 std::string built_program(const std::string& name);
 // A file of this build's content pack (content/name; $VEDA_CONTENT overrides the folder).
 std::string content_path(const std::string& name = "");
-
-// A fresh empty directory below the system's temporary directory, removed
-// with everything in it when the object dies.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 } // namespace support

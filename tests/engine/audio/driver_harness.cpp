@@ -14,6 +14,7 @@
 #include "audio/sound_config.h"
 #include "core/timer.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -144,7 +145,8 @@ bool passes_in_fresh_process(const std::string& name, std::string& output)
         return false;
     self[length] = 0;
     std::string filter = "--gtest_filter=" + name;
-    std::string out_path = testing::TempDir() + std::to_string(::getpid()) + "_fresh_process_output.txt";
+    const support::TempDir dir;
+    const std::string out_path = dir.file("output.txt");
     char also[] = "--gtest_also_run_disabled_tests";
     char* argv[] = {self, filter.data(), also, nullptr};
     posix_spawn_file_actions_t actions;

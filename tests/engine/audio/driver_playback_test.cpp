@@ -2,7 +2,6 @@
 // channel_play, the driver and the card model on the stepped clock comes out
 // in the WAV file exactly as the ring held it, in order, with no gap or
 // repeat, for more than five seconds, and without underruns.
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "driver_harness.h"
 #include "machine/sound/gus.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ int32_t sample_value(const uint8_t* bytes, int bits)
 TEST_P(Playback, PlaysTheRingExactly)
 {
     const PlaybackCase& c = GetParam();
-    const std::string path = testing::TempDir() + std::to_string(::getpid()) + "_driver_playback_" + c.name + ".wav";
+    const support::TempDir dir;
+    const std::string path = dir.file(std::string(c.name) + ".wav");
     boot_with_card(c.card, path);
     if (c.dsp_version)
         sound().sound_blaster()->set_version(c.dsp_version);

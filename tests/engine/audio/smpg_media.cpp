@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <unistd.h>
+
+#include "support/temp_dir.h"
 
 namespace smpg_media {
 
@@ -30,26 +31,6 @@ void put_u32(std::string& out, uint32_t v)
     put_u16(out, v >> 16);
 }
 
-// Removed by the process that made it only: children forked for fatal-path
-// tests end through exit() too.
-struct ScratchDir {
-    std::string path;
-    pid_t owner = getpid();
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "smpg-test-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data()))
-            path = made;
-    }
-    ~ScratchDir()
-    {
-        if (!path.empty() && getpid() == owner) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-};
-
 } // namespace
 
 bool tools_available()
@@ -60,8 +41,8 @@ bool tools_available()
 
 const std::string& scratch_dir()
 {
-    static ScratchDir dir;
-    return dir.path;
+    static const support::TempDir dir;
+    return dir.path();
 }
 
 std::vector<int16_t> synthesize(uint32_t rate, int channels, uint32_t frames)
@@ -126,8 +107,6 @@ std::string make_mp3(const std::string& name, uint32_t rate, int channels, doubl
     static std::map<std::string, std::string> made;
     if (auto it = made.find(name); it != made.end())
         return it->second;
-    if (scratch_dir().empty())
-        return "";
     std::string wav = scratch_dir() + "/" + name + ".wav";
     std::string mp3 = scratch_dir() + "/" + name + ".mp3";
     auto frames = static_cast<uint32_t>(std::lround(seconds * rate));

@@ -17,7 +17,7 @@
 #include "scene/renderlist.h"
 #include "scene/scene.h"
 #include "support/machine_harness.h"
-#include "support/process.h"
+#include "support/temp_dir.h"
 
 // calloc of this test program, which every engine allocation that is tested
 // for failure goes through. It passes every call on to the allocator in use

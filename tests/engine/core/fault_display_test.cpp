@@ -12,7 +12,7 @@
 #include "machine/video/install.h"
 #include "machine/video/vesa_bios.h"
 #include "support/machine_harness.h"
-#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 

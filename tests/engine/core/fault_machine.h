@@ -11,7 +11,7 @@
 #include "machine/machine.h"
 #include "machine/video/install.h"
 #include "support/machine_harness.h"
-#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace fault {
 

@@ -17,7 +17,7 @@
 #include "fault_machine.h"
 #include "platform/platform.h"
 #include "support/machine_harness.h"
-#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace {
 

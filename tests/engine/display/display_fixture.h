@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/settings.h"
 #include "display/display.h"
 #include "machine/video/install.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace display_test {
 
@@ -35,10 +35,6 @@ protected:
         MachineTest::SetUp();
         DisplayState = DisplayStateRecord{};
         EngineSettings = EngineSettingsRecord{};
-        static int made = 0;
-        folder_ = std::filesystem::path(testing::TempDir()) /
-                  ("display_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
-        std::filesystem::create_directories(folder_);
     }
 
     void TearDown() override
@@ -47,14 +43,12 @@ protected:
         std::free(DisplayState.emulationbuffer);
         DisplayState = DisplayStateRecord{};
         EngineSettings = EngineSettingsRecord{};
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     // Writes `bytes` as a file of the scratch folder; returns its path.
     std::string write_file(const std::string& name, const std::string& bytes)
     {
-        const std::string path = (folder_ / name).string();
+        const std::string path = folder_.file(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -64,7 +58,7 @@ protected:
         return write_file("vmode.cfg", vmode_bytes(mode, width, height, bpp, emulation));
     }
 
-    std::filesystem::path folder() const { return folder_; }
+    std::filesystem::path folder() const { return folder_.path(); }
 
     machine::VideoSystem& video() { return *machine::installed_video(pc()); }
 
@@ -76,7 +70,7 @@ protected:
     }
 
 private:
-    std::filesystem::path folder_;
+    support::TempDir folder_;
 };
 
 } // namespace display_test

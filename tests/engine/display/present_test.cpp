@@ -208,15 +208,9 @@ class PresentCapture : public DisplayTest {
 protected:
     void configure(machine::Config& config) override
     {
-        capture = std::filesystem::path(testing::TempDir()) / ("display_capture_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(capture);
+        capture = folder() / "capture";
         config.video.kind = machine::VideoSetting::Kind::png;
         config.video.png_dir = capture.string();
-    }
-    void TearDown() override
-    {
-        DisplayTest::TearDown();
-        std::filesystem::remove_all(capture);
     }
     std::filesystem::path capture;
 };

@@ -9,6 +9,7 @@
 
 #include "image/bmp.h"
 #include "image_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ TEST_P(LoadBmpReads, ReadsThePixelDataAndZeroesTheRest)
     Bytes data = pixeldata(c.filepixels);
     data.resize(data.size() + c.extrabytes, 0x77);
     const int64_t filesize = int64_t{c.offset} + static_cast<int64_t>(c.filepixels * 3) + c.sizefield;
-    const std::string path = scratchpath("picture.bmp");
+    const support::TempDir dir;
+    const std::string path = dir.file("picture.bmp");
     writefile(path, bmpfile(data, 256, 256, static_cast<uint32_t>(filesize), c.offset));
 
     const LoadResult r = load(path, c.buffersize);
@@ -89,14 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadBmp, MissingFileReturnsOneAndLeavesTheBuffer)
 {
-    const LoadResult r = load(scratchpath("absent.bmp"), 1000);
+    const support::TempDir dir;
+    const LoadResult r = load(dir.file("absent.bmp"), 1000);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.block, Bytes(1000 + guard, stale));
 }
 
 TEST(LoadBmp, DataOffsetPastTheEndOfTheFileGivesZeros)
 {
-    const std::string path = scratchpath("far.bmp");
+    const support::TempDir dir;
+    const std::string path = dir.file("far.bmp");
     Bytes buffer(2000, stale);
     // Offset 500000 lies beyond the 84-byte file.
     Bytes file = bmpfile(pixeldata(10), 256, 256, 1000000, 54);
@@ -130,7 +134,8 @@ TEST(LoadBmp, PictureWrittenByImageMagick)
 {
     if (std::system("command -v convert >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    const std::string bmp = scratchpath("plasma.bmp"), rgb = scratchpath("plasma.rgb");
+    const support::TempDir dir;
+    const std::string bmp = dir.file("plasma.bmp"), rgb = dir.file("plasma.rgb");
     const std::string make = "convert -seed 4 -size 256x256 plasma:red-blue -type TrueColor BMP3:'" + bmp + "'";
     const std::string decode = "convert '" + bmp + "' -depth 8 rgb:'" + rgb + "'";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;

@@ -1,5 +1,5 @@
 // Picture files written by the image tests: 24-bit BMP and 8-bit PCX bytes
-// built field by field, and a scratch directory to put them in.
+// built field by field.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,17 +17,6 @@ inline void put32(Bytes& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
         b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A path in the test's scratch directory, unique per test.
-inline std::string scratchpath(const std::string& name)
-{
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string file = std::string("image_") + test->test_suite_name() + "_" + test->name() + "_" + name;
-    for (char& c : file)
-        if (c == '/')
-            c = '_';
-    return testing::TempDir() + file;
 }
 
 inline void writefile(const std::string& path, const Bytes& bytes)

@@ -4,6 +4,7 @@
 
 #include "image/pcx.h"
 #include "image_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ class LoadPcxDecodes : public testing::TestWithParam<DecodeCase> {};
 TEST_P(LoadPcxDecodes, RunsAndLiterals)
 {
     const DecodeCase& c = GetParam();
-    const std::string path = scratchpath("picture.pcx");
+    const support::TempDir dir;
+    const std::string path = dir.file("picture.pcx");
     writefile(path, pcxfile(c.runs, testpalette()));
     constexpr size_t guard = 32;
     Bytes block(c.buffersize + guard, stale);
@@ -58,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 // in the next block wherever the block boundaries fall.
 TEST(LoadPcx, RunsSplitAcrossReadBlocks)
 {
+    const support::TempDir dir;
     for (size_t at : {4095u, 4096u, 8191u}) {
         Bytes runs(at, 0x10);
         runs.push_back(0xC3);
@@ -65,7 +68,7 @@ TEST(LoadPcx, RunsSplitAcrossReadBlocks)
         runs.push_back(0x20);
         Bytes expected(at, 0x10);
         expected.insert(expected.end(), {0x55, 0x55, 0x55, 0x20});
-        const std::string path = scratchpath("long.pcx");
+        const std::string path = dir.file("long.pcx");
         writefile(path, pcxfile(runs, testpalette()));
         Bytes buffer(expected.size(), stale);
         loadpcx(path.c_str(), buffer.data(), buffer.size());
@@ -76,7 +79,8 @@ TEST(LoadPcx, RunsSplitAcrossReadBlocks)
 TEST(LoadPcx, PaletteBecomesSixBitLevels)
 {
     const Bytes palette = testpalette();
-    const std::string path = scratchpath("palette.pcx");
+    const support::TempDir dir;
+    const std::string path = dir.file("palette.pcx");
     writefile(path, pcxfile({0x01}, palette));
     uint8_t pixel = 0;
     loadpcx(path.c_str(), &pixel, 1);

@@ -6,6 +6,7 @@
 #include "image/pcx.h"
 #include "image_files.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ class RefusedFiles : public support::MachineTest, public testing::WithParamInter
 TEST_P(RefusedFiles, StopWithTheMessageAndExitCodeOne)
 {
     const RefusedCase& c = GetParam();
-    const std::string path = scratchpath(c.pcx ? "refused.pcx" : "refused.bmp");
-    std::remove(path.c_str());
+    const support::TempDir dir;
+    const std::string path = dir.file(c.pcx ? "refused.pcx" : "refused.bmp");
     if (!c.file.empty())
         writefile(path, c.file);
     const support::ChildResult r = support::run_in_child([&] {

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,6 +13,7 @@
 #include "scene/scene.h"
 #include "scenefiles/writer.h"
 #include "support/machine_harness.h"
+#include "support/temp_dir.h"
 
 class SceneTest : public support::MachineTest {
 protected:
@@ -23,9 +21,6 @@ protected:
     {
         support::MachineTest::SetUp();
         EngineSettings = EngineSettingsRecord{};
-        char pattern[] = "/tmp/scene-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
     }
 
     void TearDown() override
@@ -33,22 +28,21 @@ protected:
         freescene();
         for (int t = 0; t < maxtracks; t++)
             freetrack(t);
-        std::filesystem::remove_all(folder_);
         EngineSettings = EngineSettingsRecord{};
     }
 
     // Writes `bytes` as a file in the scratch folder and returns its path.
     std::string file(const std::string& name, const scenefiles::Bytes& bytes)
     {
-        const std::string path = (folder_ / name).string();
+        const std::string path = folder_.file(name);
         scenefiles::write_file(path, bytes);
         return path;
     }
 
-    std::string missing(const std::string& name) const { return (folder_ / name).string(); }
+    std::string missing(const std::string& name) const { return folder_.file(name); }
 
 private:
-    std::filesystem::path folder_;
+    support::TempDir folder_;
 };
 
 // How a statement stopped the program: exit status and console bytes.

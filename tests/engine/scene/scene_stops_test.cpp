@@ -2,6 +2,7 @@
 // status 1, for missing, foreign, truncated and hostile files and for
 // allocation failures.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
