@@ -8,7 +8,7 @@ namespace {
 class NoVideo final : public VideoOutput {
 public:
     bool wants_frame() override { return false; }
-    bool show(const VideoFrame&, std::string&) override { return true; }
+    bool show(VideoFrame&, std::string&) override { return true; }
     bool finish(std::string&) override { return true; }
 };
 

@@ -20,8 +20,10 @@ public:
     // Program thread, at each completed frame: whether show() takes this one
     // (a window takes at most one per refresh, a capture takes every frame).
     virtual bool wants_frame() = 0;
-    // Program thread. False once the output has failed; `error` says why.
-    virtual bool show(const VideoFrame& frame, std::string& error) = 0;
+    // Program thread. False once the output has failed; `error` says why. An
+    // output that keeps the picture may take it by swapping, leaving in
+    // `frame` an earlier picture for the card to overwrite.
+    virtual bool show(VideoFrame& frame, std::string& error) = 0;
     // At exit: write what is pending, close the window. False when something
     // could not be written. Later calls do nothing.
     virtual bool finish(std::string& error) = 0;

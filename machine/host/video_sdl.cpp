@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "machine/host/video_backends.h"
 
@@ -53,10 +54,10 @@ public:
     // Every frame: the last one before a pause (a closing picture) must show.
     bool wants_frame() override { return true; }
 
-    bool show(const VideoFrame& frame, std::string&) override
+    bool show(VideoFrame& frame, std::string&) override
     {
         std::lock_guard lock(mutex_);
-        pending_ = frame;
+        std::swap(pending_, frame); // the card gets back an older picture to overwrite
         fresh_ = true;
         return true;
     }

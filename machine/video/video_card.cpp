@@ -173,9 +173,12 @@ void VideoCard::snapshot(VideoFrame& frame)
     frame.height = l.height;
     // 200- and 400-line modes fill a 4:3 screen with tall pixels.
     frame.aspect = (l.height == 200 || l.height == 400) ? 4.0 / 3.0 : double(l.width) / l.height;
-    frame.pixels.assign(size_t(l.width) * size_t(l.height), 0);
-    if (l.scan == Scan::text)
+    const size_t pixels = size_t(l.width) * size_t(l.height);
+    if (l.scan == Scan::text) {
+        frame.pixels.assign(pixels, 0);
         return;
+    }
+    frame.pixels.resize(pixels); // every pixel is written below
 
     const uint8_t* memory = l.linear_memory ? linear_.data() : memory_.conventional() + vga_window;
     const size_t memory_size = l.linear_memory ? linear_.size() : vga_window_bytes;
@@ -188,15 +191,17 @@ void VideoCard::snapshot(VideoFrame& frame)
 
     for (int y = 0; y < l.height; y++) {
         const size_t row = start + size_t(y) * l.pitch_bytes;
-        if (row >= memory_size)
-            break; // past the end of video memory the screen is black
-        const int count = int(std::min<size_t>(size_t(l.width), (memory_size - row) / bytes_per_pixel));
         uint32_t* out = frame.pixels.data() + size_t(y) * size_t(l.width);
+        // Past the end of video memory the screen is black.
+        const int count = row >= memory_size
+                              ? 0
+                              : int(std::min<size_t>(size_t(l.width), (memory_size - row) / bytes_per_pixel));
         if (l.scan == Scan::indexed)
             for (int x = 0; x < count; x++)
                 out[x] = palette[memory[row + size_t(x)]];
-        else
+        else if (count > 0)
             decode_direct(memory + row, l.bits_per_pixel, count, out);
+        std::fill(out + count, out + l.width, 0u);
     }
 }
 

@@ -99,6 +99,21 @@ TEST_F(VideoCardTest, DisplayStartMovesThePicture)
     EXPECT_EQ(frame.at(319, 199), 0u);
 }
 
+// The machine takes every snapshot into the same frame: nothing of the
+// previous picture may stay where the new one has no video memory behind it.
+TEST_F(VideoCardTest, ASnapshotOverwritesTheWholeFrame)
+{
+    card.set_vesa_mode(*find_vesa_mode(0x120), true, true);
+    std::memset(linear_memory(), 15, 320 * 200);
+    VideoFrame frame;
+    card.snapshot(frame);
+    ASSERT_EQ(frame.at(319, 199), 0xFFFFFFu);
+    ASSERT_TRUE(card.set_display_start(0, 0xFFFF));
+    card.snapshot(frame);
+    for (uint32_t pixel : frame.pixels)
+        ASSERT_EQ(pixel, 0u);
+}
+
 TEST_F(VideoCardTest, ScreenShapes)
 {
     struct Shape {

@@ -60,8 +60,10 @@ TEST_F(PngTest, CaptureNumbersEveryFrame)
     ASSERT_TRUE(output) << error;
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the folder is made";
     EXPECT_TRUE(output->wants_frame());
-    for (uint32_t i = 0; i < 10; i++)
-        ASSERT_TRUE(output->show(pattern(64, 40, i), error)) << error;
+    for (uint32_t i = 0; i < 10; i++) {
+        VideoFrame frame = pattern(64, 40, i);
+        ASSERT_TRUE(output->show(frame, error)) << error;
+    }
     ASSERT_TRUE(output->finish(error)) << error;
     for (uint32_t i = 0; i < 10; i++) {
         VideoFrame back;
@@ -73,6 +75,37 @@ TEST_F(PngTest, CaptureNumbersEveryFrame)
     EXPECT_FALSE(std::filesystem::exists(folder / "000010.png"));
 }
 
+// Frames of different sizes take different times to encode, so the writers
+// finish them out of order; frames.txt still lists them in order, each line
+// after its file.
+TEST_F(PngTest, FramesTxtListsEveryFrameInOrder)
+{
+    std::string error;
+    auto output = capture(error);
+    ASSERT_TRUE(output) << error;
+    constexpr uint32_t frames = 48;
+    auto size = [](uint32_t i) { return std::pair{16 + int(i % 5) * 150, 8 + int(i % 3) * 120}; };
+    VideoFrame frame; // handed back and overwritten, as the card does
+    for (uint32_t i = 0; i < frames; i++) {
+        frame = pattern(size(i).first, size(i).second, i);
+        ASSERT_TRUE(output->show(frame, error)) << error;
+    }
+    ASSERT_TRUE(output->finish(error)) << error;
+
+    std::ifstream list(folder / "frames.txt");
+    std::string name, seconds;
+    for (uint32_t i = 0; i < frames; i++) {
+        ASSERT_TRUE(list >> name >> seconds) << "line " << i;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%06u.png", i);
+        EXPECT_EQ(name, expected);
+        VideoFrame back;
+        ASSERT_TRUE(read_png((folder / name).string(), back, error)) << error;
+        EXPECT_EQ(back.pixels, pattern(size(i).first, size(i).second, i).pixels) << name;
+    }
+    EXPECT_FALSE(list >> name) << "one line a frame";
+}
+
 TEST_F(PngTest, UnusableFolderIsRefusedNamingTheVariable)
 {
     folder = "/proc/no_such_capture_folder";
@@ -82,6 +115,7 @@ TEST_F(PngTest, UnusableFolderIsRefusedNamingTheVariable)
     EXPECT_NE(error.find("/proc/no_such_capture_folder"), std::string::npos);
 }
 
+// Every writer fails; the earliest frame lost is the one named.
 TEST_F(PngTest, WriteFailureIsReported)
 {
     std::string error;
@@ -89,8 +123,10 @@ TEST_F(PngTest, WriteFailureIsReported)
     ASSERT_TRUE(output) << error;
     std::filesystem::remove_all(folder);
     bool shown = true;
-    for (int i = 0; i < 20 && shown; i++)
-        shown = output->show(pattern(8, 8, 0), error);
+    for (int i = 0; i < 20 && shown; i++) {
+        VideoFrame frame = pattern(8, 8, 0);
+        shown = output->show(frame, error);
+    }
     const bool finished = output->finish(error);
     EXPECT_FALSE(shown && finished) << "a lost frame is not success";
     EXPECT_NE(error.find("000000.png"), std::string::npos) << error;

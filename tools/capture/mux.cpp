@@ -89,8 +89,11 @@ std::vector<std::string> ffmpeg_arguments(const MuxJob& job)
                                      std::to_string(picture_height) + ":flags=neighbor,pad=" +
                                      std::to_string(job.width) + ":" + std::to_string(job.height) +
                                      ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p";
+    // A fixed number of encoder threads: x264's stream depends on how many
+    // there are, not on the cores that run them, so every machine makes the
+    // same video; with cores to spare, in well under half the time of one.
     args.insert(args.end(), {"-vf", video_filter, "-sws_flags", "neighbor", "-r", fps, "-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16",
-                             "-threads", "1", "-flags:v", "+bitexact"});
+                             "-threads", "4", "-flags:v", "+bitexact"});
     if (!job.wav.empty()) {
         // The WAV's first sample is machine time 0, as is the first output frame:
         // the sound is padded with silence or cut to the video's length.
