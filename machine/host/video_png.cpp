@@ -4,7 +4,7 @@
 // evenly spaced: a picture may stay up while the program works). Encoding a
 // frame takes several times longer than the program takes to draw one, so
 // writer threads, one per spare core, encode frames side by side while the
-// program goes on; when a few frames per writer wait, the program waits. The
+// program goes on; when one frame per writer waits, the program waits. The
 // lines are written in frame order, each once its file and all earlier ones
 // are complete, so a reader of frames.txt only ever sees whole pictures.
 #include <algorithm>
