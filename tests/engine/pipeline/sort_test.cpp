@@ -38,6 +38,17 @@ void referencesort(std::vector<int32_t>& ord, const std::vector<int32_t>& key, i
         referencesort(ord, key, i, hi);
 }
 
+// The face order the plain sort gives for these keys.
+std::vector<int32_t> plainorder(const std::vector<int32_t>& keys)
+{
+    const int32_t count = static_cast<int32_t>(keys.size());
+    std::vector<int32_t> ord(keys.size());
+    for (int32_t f = 0; f < count; f++)
+        ord[f] = f;
+    referencesort(ord, keys, 0, count - 1);
+    return ord;
+}
+
 void loadkeys(const std::vector<int32_t>& keys)
 {
     curface = static_cast<int32_t>(keys.size());
@@ -114,11 +125,7 @@ TEST_F(SortTest, SameOrderAsThePlainRecursiveSort)
         if (d.descending)
             std::sort(keys.rbegin(), keys.rend());
 
-        std::vector<int32_t> expected(count);
-        for (int32_t f = 0; f < count; f++)
-            expected[f] = f;
-        referencesort(expected, keys, 0, count - 1);
-
+        const std::vector<int32_t> expected = plainorder(keys);
         loadkeys(keys);
         sortlist3d();
         const std::vector<int32_t> got(order, order + count);
@@ -135,10 +142,7 @@ TEST_F(SortTest, EveryPatternOfFewKeysInTheOrderOfThePlainSort)
     for (int32_t count = 1; count <= 7; count++) {
         std::vector<int32_t> keys(count, 0);
         for (;;) {
-            std::vector<int32_t> expected(count);
-            for (int32_t f = 0; f < count; f++)
-                expected[f] = f;
-            referencesort(expected, keys, 0, count - 1);
+            const std::vector<int32_t> expected = plainorder(keys);
             loadkeys(keys);
             sortlist3d();
             ASSERT_EQ(std::vector<int32_t>(order, order + count), expected) << ::testing::PrintToString(keys);
