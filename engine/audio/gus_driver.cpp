@@ -1,6 +1,7 @@
 // Gravis UltraSound.
 #include "audio/gus_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/dma_program.h"
@@ -18,12 +19,55 @@ constexpr uint8_t dma_latches[8] = {0x40, 0x41, 0x40, 0x42, 0x40, 0x43, 0x44, 0x
 constexpr uint8_t irq_latches[16] = {0x40, 0x40, 0x40, 0x43, 0x40, 0x42, 0x40, 0x44,
                                      0x40, 0x41, 0x40, 0x45, 0x46, 0x40, 0x40, 0x47};
 
+// Ports from the card's base and GF1 registers (Gravis's UltraSound SDK
+// low-level toolkit; the register definitions of the NetBSD and Linux
+// drivers).
 constexpr uint16_t mix_control = 0x000, irq_status = 0x006, latch = 0x00B, register_control = 0x00F;
 constexpr uint16_t voice_select = 0x102, register_select = 0x103, data16 = 0x104, data8 = 0x105, card_memory = 0x107;
-constexpr uint32_t upload_polls = 2097152;
+
+// Mix control (2X0): bit 0 line in off, bit 1 line out off, bit 3 latches
+// reach the bus, bit 6 the next 2XB write is the IRQ latch (else DMA).
+constexpr uint8_t line_in_off = 0x01, line_out_off = 0x02, latches_enabled = 0x08, irq_latch_next = 0x40;
+// DMA latch bit 7, written as the initialisation practice writes it.
+constexpr uint8_t dma_latch_bit7 = 0x80;
+// Register control (2XF) 5: a 0 written to 2XB clears the IRQ state; 0: 2XB as usual.
+constexpr uint8_t latch_clears_irqs = 5, latch_normal = 0;
+// IRQ status (2X6) bit 7: a DMA transfer reached terminal count.
 constexpr uint8_t dma_done = 0x80;
 
-uint16_t card_port(uint16_t offset) { return static_cast<uint16_t>(MixerState.port + offset); }
+// Voice registers (the voice at 3X2; reads at the register + 80h).
+constexpr uint8_t voice_control = 0x00, voice_frequency = 0x01;
+constexpr uint8_t loop_start_high = 0x02, loop_start_low = 0x03, loop_end_high = 0x04, loop_end_low = 0x05;
+constexpr uint8_t voice_volume = 0x09, position_high = 0x0A, position_low = 0x0B, voice_pan = 0x0C;
+constexpr uint8_t volume_control = 0x0D;
+constexpr uint8_t read_register = 0x80;
+// Voice and volume control bits: 0 stopped, 1 stop, 2 16-bit data (voice
+// only), 3 loop.
+constexpr uint8_t voice_stopped = 0x01, voice_stop = 0x02, voice_16bit = 0x04, voice_loop = 0x08;
+constexpr uint16_t volume_start = 0xF800; // 12-bit log volume F80h in bits 15-4
+// Addresses in the voice registers: high register bits 12-0 = address bits
+// 19-7, low register bits 15-9 = address bits 6-0.
+constexpr int address_high_shift = 7, address_low_shift = 9;
+
+// Global registers.
+constexpr uint8_t active_voices = 0x0E; // C0h OR (voices - 1)
+constexpr uint8_t dma_control = 0x41, dma_address = 0x42, dram_address_low = 0x43, dram_address_high = 0x44;
+constexpr uint8_t timer_control = 0x45, sampling_control = 0x49, gf1_reset = 0x4C, voice_irq_source = 0x8F;
+constexpr uint8_t fourteen_voices = 0xC0 | (14 - 1);
+// Reset register: bit 0 run, bit 1 DAC on, bit 2 master IRQ enable.
+constexpr uint8_t gf1_run = 0x01, gf1_dac = 0x02, gf1_irqs = 0x04;
+// DMA control: bit 0 start, bit 2 16-bit ISA channel, bit 5 interrupt at
+// terminal count, bit 6 16-bit samples, bit 7 invert the top bit (the
+// ring's unsigned 8-bit samples become the card's signed ones).
+constexpr uint8_t dma_start = 0x01, dma_wide_channel = 0x04, dma_done_irq = 0x20, dma_16bit_data = 0x40,
+                  dma_invert = 0x80;
+
+constexpr uint32_t upload_polls = 2097152;
+
+uint16_t card_port(uint16_t offset)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(MixerState.port) + offset);
+}
 
 void select_voice(int voice) { outp8(card_port(voice_select), static_cast<uint8_t>(voice)); }
 
@@ -53,8 +97,8 @@ uint16_t get16(uint8_t reg)
 
 void set_card_address(uint32_t address)
 {
-    set16(0x43, address & 0xFFFF);
-    set8(0x44, static_cast<uint8_t>(address >> 16));
+    set16(dram_address_low, address & 0xFFFF);
+    set8(dram_address_high, static_cast<uint8_t>(address >> 16));
 }
 
 uint8_t peek(uint32_t address)
@@ -80,9 +124,9 @@ void settle()
 void clear_interrupts()
 {
     inp8(card_port(irq_status));
-    get8(0x41);
-    get8(0x49);
-    get8(0x8F);
+    get8(dma_control);
+    get8(sampling_control);
+    get8(voice_irq_source);
 }
 
 bool sixteen_bit_data() { return MixerState.mix_mode & mix_16bit; }
@@ -91,11 +135,12 @@ bool stereo() { return MixerState.mix_mode & mix_stereo; }
 void start_transfer(uint32_t address, uint32_t length)
 {
     const bool sixteen_bit_channel = MixerState.dma >= 4;
-    set16(0x42, sixteen_bit_channel ? address >> 5 : address >> 4);
-    uint8_t control = sixteen_bit_data() ? 0x61 : 0xA1;
+    // 16-byte units; a 16-bit channel's address is translated (halved).
+    set16(dma_address, sixteen_bit_channel ? address >> 5 : address >> 4);
+    uint8_t control = dma_start | dma_done_irq | (sixteen_bit_data() ? dma_16bit_data : dma_invert);
     if (sixteen_bit_channel)
-        control |= 4;
-    set8(0x41, control);
+        control |= dma_wide_channel;
+    set8(dma_control, control);
     sound_dma_program(address, length, dma_single_playback);
 }
 
@@ -103,33 +148,34 @@ void start_transfer(uint32_t address, uint32_t length)
 void set_up_voice(int voice, uint32_t start, uint32_t length)
 {
     select_voice(voice);
-    set8(0x0C, static_cast<uint8_t>(15 * voice));
-    set16(0x02, start >> 7);
-    set16(0x03, start << 9);
-    set16(0x04, (start + length) >> 7);
-    set16(0x05, (start + length) << 9);
-    set16(0x0A, start >> 7);
-    set16(0x0B, start << 9);
-    set16(0x01, (MixerState.mixing_rate * 512 + 22050) / 44100 * 2);
-    set16(0x09, 0xF800);
+    set8(voice_pan, static_cast<uint8_t>(15 * voice)); // 0 left, 15 right
+    set16(loop_start_high, start >> address_high_shift);
+    set16(loop_start_low, start << address_low_shift);
+    set16(loop_end_high, (start + length) >> address_high_shift);
+    set16(loop_end_low, (start + length) << address_low_shift);
+    set16(position_high, start >> address_high_shift);
+    set16(position_low, start << address_low_shift);
+    // FC: a step of FC / 1024 samples a frame at 44100 Hz (14 voices).
+    set16(voice_frequency, (MixerState.mixing_rate * 512 + 22050) / 44100 * 2);
+    set16(voice_volume, volume_start);
 }
 
 void stop_voice(int voice)
 {
     select_voice(voice);
-    set16(0x09, 0);
-    set8(0x00, 3);
+    set16(voice_volume, 0);
+    set8(voice_control, voice_stopped | voice_stop);
     settle();
-    set8(0x00, 3);
+    set8(voice_control, voice_stopped | voice_stop);
 }
 
 } // namespace
 
 bool sound_gus_probe()
 {
-    set8(0x4C, 0);
+    set8(gf1_reset, 0);
     settle();
-    set8(0x4C, 1);
+    set8(gf1_reset, gf1_run);
     settle();
     poke(0, 0xAA);
     poke(1, 0x55);
@@ -138,37 +184,53 @@ bool sound_gus_probe()
 
 void sound_gus_initialise(int card_irq)
 {
-    outp8(card_port(register_control), 5);
-    outp8(card_port(mix_control), 3);
+    constexpr uint8_t lines_off = line_in_off | line_out_off;
+    outp8(card_port(register_control), latch_clears_irqs);
+    outp8(card_port(mix_control), lines_off);
     outp8(card_port(latch), 0);
-    outp8(card_port(register_control), 0);
+    outp8(card_port(register_control), latch_normal);
     for (int i = 0; i < 2; i++) {
-        outp8(card_port(mix_control), 3);
-        outp8(card_port(latch), static_cast<uint8_t>(dma_latches[MixerState.dma] | 0x80));
-        outp8(card_port(mix_control), 0x43);
+        outp8(card_port(mix_control), lines_off);
+        outp8(card_port(latch), static_cast<uint8_t>(dma_latches[MixerState.dma] | dma_latch_bit7));
+        outp8(card_port(mix_control), lines_off | irq_latch_next);
         outp8(card_port(latch), irq_latches[card_irq]);
     }
     select_voice(0);
-    outp8(card_port(mix_control), 9);
-    set8(0x41, 0);
-    set8(0x45, 0);
-    set8(0x49, 0);
-    set8(0x0E, 0xCD); // 14 active voices
+    outp8(card_port(mix_control), latches_enabled | line_in_off);
+    set8(dma_control, 0);
+    set8(timer_control, 0);
+    set8(sampling_control, 0);
+    set8(active_voices, fourteen_voices);
     clear_interrupts();
     for (int voice = 0; voice < 32; voice++) {
         select_voice(voice);
-        set8(0x00, 3);
+        set8(voice_control, voice_stopped | voice_stop);
         settle();
-        set8(0x00, 3);
-        set8(0x0D, 3);
+        set8(voice_control, voice_stopped | voice_stop);
+        set8(volume_control, voice_stopped | voice_stop);
         settle();
-        set8(0x0D, 3);
-        for (uint8_t reg : {0x09, 0x02, 0x03, 0x04, 0x05, 0x0A, 0x0B})
+        set8(volume_control, voice_stopped | voice_stop);
+        for (uint8_t reg : {voice_volume, loop_start_high, loop_start_low, loop_end_high, loop_end_low,
+                            position_high, position_low})
             set16(reg, 0);
     }
     clear_interrupts();
-    set8(0x4C, 7);
+    set8(gf1_reset, gf1_run | gf1_dac | gf1_irqs);
 }
+
+bool sound_gus_setup(int card_irq)
+{
+    if (!sound_gus_probe())
+        return false;
+    sound_gus_initialise(card_irq);
+    sound_gus_clear_queue();
+    // The voices step in 1/512 of the 44100 Hz output: the rate is quantised to that.
+    const uint32_t rate = std::max<uint32_t>(MixerState.mixing_rate, 5100);
+    MixerState.mixing_rate = (rate * 512 / 44100 * 44100) >> 9;
+    return true;
+}
+
+InterruptHandler sound_gus_interrupt_handler() { return sound_gus_handler; }
 
 void sound_gus_clear_queue()
 {
@@ -199,7 +261,7 @@ void sound_gus_start()
     }
     for (int voice = 0; voice < 2; voice++) {
         select_voice(voice);
-        set8(0x00, sixteen_bit_data() ? 0x0C : 0x08);
+        set8(voice_control, sixteen_bit_data() ? voice_loop | voice_16bit : voice_loop);
     }
 }
 
@@ -212,7 +274,8 @@ void sound_gus_stop()
 uint32_t sound_gus_position()
 {
     select_voice(0);
-    uint32_t position = static_cast<uint32_t>(get16(0x8A) & 0x1FFF) << 7 | get16(0x8B) >> 9;
+    uint32_t position = static_cast<uint32_t>(get16(read_register | position_high) & 0x1FFF) << address_high_shift |
+                        get16(read_register | position_low) >> address_low_shift;
     return sixteen_bit_data() ? 2 * position : position;
 }
 
@@ -287,7 +350,7 @@ void sound_gus_handler()
 {
     (void)sound_data_selector;
     while (inp8(card_port(irq_status)) & dma_done) {
-        get8(0x41);
+        get8(dma_control); // acknowledges
         sound_gus_pending.fetch_sub(1);
         for (GusUpload& slot : sound_gus_queue) {
             if (slot.length != 0) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 constexpr int gus_upload_slots = 16;
 
 // One queued host-to-card transfer; a slot is free when its length is 0.
@@ -18,6 +20,12 @@ struct GusUpload {
 extern GusUpload sound_gus_queue[gus_upload_slots];
 // The transfer in progress plus the queued ones.
 extern std::atomic<uint8_t> sound_gus_pending;
+
+// The card table's set-up: probe, initialise, empty the upload queue, and
+// the mixing rate (at least 5100 Hz) quantised to what the voices play.
+bool sound_gus_setup(int card_irq);
+// The handler the card table installs: sound_gus_handler.
+InterruptHandler sound_gus_interrupt_handler();
 
 // True when the card's memory answers at the mixer state's port.
 bool sound_gus_probe();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // DSP primitives (ports relative to the card's base).
 // Waits for write-ready (at most 1048575 polls, then drops the byte) and writes.
 void sound_dsp_write(uint8_t value);
@@ -17,22 +19,34 @@ bool sound_dsp_reset();
 // Major * 256 + minor.
 uint16_t sound_dsp_version();
 
-// Set-up for the mixer state's device type: time constant and adjusted rate
-// (types 1 and 2), DSP reset and version check, the handler and the mode
-// (type 3 in 16-bit mode also switches to the high DMA channel). False when
-// the DSP does not answer or is too old for the type.
-bool sound_sb_setup();
-// Fills the ring with silence and starts the card playing it endlessly.
+// Set-up of each card (the card table's entries): the time constant and the
+// rate it gives (Sound Blaster and Pro), the DSP reset and version check, the
+// mode the card plays. False when the DSP does not answer or is too old for
+// the card. The SB16 in 16-bit mode also moves to the high DMA channel.
+bool sound_sb_setup(int card_irq);
+bool sound_sbpro_setup(int card_irq);
+bool sound_sb16_setup(int card_irq);
+// Fill the ring with silence and start the card playing it endlessly.
 void sound_sb_start();
-// Stops the card (DSP resets; the Pro also leaves stereo).
+void sound_sbpro_start();
+void sound_sb16_start();
+// Stop the card: two DSP resets; the Pro also leaves stereo.
 void sound_sb_stop();
+void sound_sbpro_stop();
 
 // Byte offset in the ring that the card is about to play, read from the
 // DMA channel's current address.
 uint32_t sound_sb_position();
 
-// Interrupt handlers: DSP 2.00 or older restarts its single-cycle block;
-// 8-bit auto-init and 16-bit modes only acknowledge the DSP.
+// The interrupt handler each card uses as set up: the Sound Blaster's
+// single-cycle one for DSP 2.00 or older, else the 8-bit auto-init one; the
+// SB16's 16-bit one in 16-bit mode.
+InterruptHandler sound_sb_handler();
+InterruptHandler sound_sbpro_handler();
+InterruptHandler sound_sb16_handler();
+
+// The handlers: DSP 2.00 or older restarts its single-cycle block; 8-bit
+// auto-init and 16-bit modes only acknowledge the DSP.
 void sound_sb_single_cycle_handler();
 void sound_sb_auto_init_handler();
-void sound_sb16_handler();
+void sound_sb_16bit_handler();

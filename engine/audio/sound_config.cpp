@@ -7,9 +7,6 @@ SoundConfig sound_config;
 
 namespace {
 
-const char* const device_names[] = {
-    "No Sound", "Sound Blaster", "Sound Blaster Pro", "Sound Blaster 16", "UltraSound",
-};
 const char* const mode_names[] = {
     "8-bit mono", "8-bit stereo", "16-bit mono", "16-bit stereo",
 };
@@ -111,12 +108,6 @@ void read_ultrasnd(const char* value)
 }
 
 } // namespace
-
-const char* device_type_name(DeviceType type)
-{
-    auto index = static_cast<uint32_t>(type);
-    return index < 5 ? device_names[index] : nullptr;
-}
 
 const char* mix_mode_name(uint32_t mode) { return mode < 4 ? mode_names[mode] : nullptr; }
 

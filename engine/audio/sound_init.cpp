@@ -2,6 +2,7 @@
 // ring, the tables, the locks and the interrupt.
 #include <algorithm>
 
+#include "audio/card_drivers.h"
 #include "audio/channel_mixers.h"
 #include "audio/dma_program.h"
 #include "audio/gus_driver.h"
@@ -12,89 +13,44 @@
 #include "audio/sound_irq.h"
 #include "audio/sound_ring.h"
 #include "core/fatal.h"
+#include "core/locked_regions.h"
 #include "platform/platform.h"
 
 namespace {
 
-// The code's length a lock must cover to keep a routine resident.
-constexpr size_t routine_bytes = 256;
-
-struct LockedRegion {
-    const void* start;
-    size_t bytes;
-};
-
-template <class Result, class... Arguments>
-const void* code(Result (*routine)(Arguments...))
-{
-    return reinterpret_cast<const void*>(routine);
-}
-
 // Everything the timer interrupt's update and the card's handlers touch.
 const LockedRegion interrupt_regions[] = {
-    {code(sound_update), routine_bytes},
-    {code(mix_region), routine_bytes},
-    {code(mix_channels_normal), routine_bytes},
-    {code(mix_channels_interpolated), routine_bytes},
-    {code(sound_sb_position), routine_bytes},
-    {code(sound_sb_single_cycle_handler), routine_bytes},
-    {code(sound_sb_auto_init_handler), routine_bytes},
-    {code(sound_sb16_handler), routine_bytes},
-    {code(sound_gus_position), routine_bytes},
-    {code(sound_gus_update), routine_bytes},
-    {code(sound_gus_upload), routine_bytes},
-    {code(sound_gus_handler), routine_bytes},
-    {code(sound_dma_program), routine_bytes},
-    {code(sound_end_of_interrupt), routine_bytes},
-    {&MixerState, sizeof MixerState},
-    {sound_channels, sizeof sound_channels},
-    {&sound_ring_address, sizeof sound_ring_address},
-    {sound_dma_channels, sizeof sound_dma_channels},
-    {sound_gus_queue, sizeof sound_gus_queue},
-    {&sound_gus_pending, sizeof sound_gus_pending},
-    {&sound_data_selector, sizeof sound_data_selector},
+    routine_region(sound_update),
+    routine_region(mix_region),
+    routine_region(mix_channels_normal),
+    routine_region(mix_channels_interpolated),
+    routine_region(sound_sb_position),
+    routine_region(sound_sb_single_cycle_handler),
+    routine_region(sound_sb_auto_init_handler),
+    routine_region(sound_sb_16bit_handler),
+    routine_region(sound_gus_position),
+    routine_region(sound_gus_update),
+    routine_region(sound_gus_upload),
+    routine_region(sound_gus_handler),
+    routine_region(sound_dma_program),
+    routine_region(sound_end_of_interrupt),
+    object_region(MixerState),
+    object_region(sound_channels),
+    object_region(sound_ring_address),
+    object_region(sound_dma_channels),
+    object_region(sound_gus_queue),
+    object_region(sound_gus_pending),
+    object_region(sound_data_selector),
 };
-constexpr int interrupt_region_count = sizeof interrupt_regions / sizeof interrupt_regions[0];
 
 bool regions_locked = false;
 
 // Once per run; on a failure nothing stays locked.
 bool lock_interrupt_regions()
 {
-    if (regions_locked)
-        return true;
-    for (int i = 0; i < interrupt_region_count; i++) {
-        if (!dpmi_lock(interrupt_regions[i].start, interrupt_regions[i].bytes)) {
-            while (i-- > 0)
-                dpmi_unlock(interrupt_regions[i].start, interrupt_regions[i].bytes);
-            return false;
-        }
-    }
-    regions_locked = true;
-    return true;
-}
-
-bool above(int32_t value, uint32_t limit) { return static_cast<uint32_t>(value) > limit; }
-
-// Device set-up of step 6; false leaves sound_error at 5.
-bool set_up_device(int card_irq)
-{
-    if (MixerState.device_type != DeviceType::ultrasound) {
-        if (!sound_sb_setup())
-            return false;
-        MixerState.play_position = sound_sb_position;
-        return true;
-    }
-    if (!sound_gus_probe())
-        return false;
-    sound_gus_initialise(card_irq);
-    sound_gus_clear_queue();
-    uint32_t rate = std::max<uint32_t>(MixerState.mixing_rate, 5100);
-    MixerState.mixing_rate = (rate * 512 / 44100 * 44100) >> 9;
-    MixerState.handler = sound_gus_handler;
-    MixerState.play_position = sound_gus_position;
-    MixerState.ultrasound_update = sound_gus_update;
-    return true;
+    if (!regions_locked)
+        regions_locked = lock_regions(interrupt_regions);
+    return regions_locked;
 }
 
 } // namespace
@@ -103,12 +59,12 @@ int sound_init(uint32_t rate, uint32_t mode, int quality)
 {
     sound_error = sound_error_config;
     const SoundConfig config = sound_config;
-    const auto type = static_cast<uint32_t>(config.device_type);
-    if (type > 4)
+    const CardDriver* driver = card_driver(config.device_type);
+    if (!driver)
         return 0;
-    if (type >= 1 && (above(config.irq, 15) || above(config.dma, 7)))
-        return 0;
-    if (type == 3 && above(config.high_dma, 7))
+    // A port, line or channel the card cannot have would send the driver's
+    // writes to another device.
+    if (driver->set_up && !card_fits(*driver, config))
         return 0;
     // IRQ 9 is the AT's wire of the old IRQ 2: the controllers and the vector
     // take it as IRQ 2, while the card is told the line it really drives.
@@ -129,14 +85,17 @@ int sound_init(uint32_t rate, uint32_t mode, int quality)
     MixerState.channel_loop = quality ? mix_channels_interpolated : mix_channels_normal;
     MixerState.play_position = nullptr;
     MixerState.ultrasound_update = nullptr;
-    if (type == 0) {
+    if (!driver->set_up) {
         sound_error = sound_ok;
         return 1;
     }
 
     sound_error = sound_error_card;
-    if (!set_up_device(card_irq))
+    if (!driver->set_up(card_irq))
         return 0;
+    MixerState.handler = driver->handler();
+    MixerState.play_position = driver->position;
+    MixerState.ultrasound_update = driver->update;
     sound_ring_format();
 
     sound_error = sound_error_memory;
@@ -146,10 +105,7 @@ int sound_init(uint32_t rate, uint32_t mode, int quality)
 
     sound_irq_install(MixerState.handler);
     onfatal(sound_shutdown);
-    if (MixerState.device_type == DeviceType::ultrasound)
-        sound_gus_start();
-    else
-        sound_sb_start();
+    driver->start();
     MixerState.initialised.store(true);
     sound_error = sound_ok;
     return 1;
@@ -161,9 +117,6 @@ void sound_shutdown()
     if (!MixerState.initialised.load())
         return;
     MixerState.initialised.store(false);
-    if (MixerState.device_type == DeviceType::ultrasound)
-        sound_gus_stop();
-    else
-        sound_sb_stop();
+    card_driver(MixerState.device_type)->stop();
     sound_irq_restore();
 }

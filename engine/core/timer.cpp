@@ -2,6 +2,7 @@
 #include "core/timer.h"
 
 #include "core/fatal.h"
+#include "core/locked_regions.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 
@@ -15,8 +16,6 @@ constexpr int timer_vector = 8;
 constexpr uint16_t pit_control = 0x43, pit_counter0 = 0x40, pic_command = 0x20;
 constexpr uint8_t counter0_rate_generator = 0x34; // counter 0, LSB then MSB, mode 2, binary
 constexpr uint8_t end_of_interrupt = 0x20;
-// The handler's code: the length a lock must cover to keep it resident.
-constexpr size_t handler_code_bytes = 256;
 
 // Handler state, locked while installed.
 void (*tickcallback)() = nullptr;
@@ -37,26 +36,10 @@ void timerhandler()
         chain_to(oldhandler);
 }
 
-struct LockedRegion {
-    const void* start;
-    size_t bytes;
-};
-
 const LockedRegion locked_regions[] = {
-    {reinterpret_cast<const void*>(&timerhandler), handler_code_bytes},
-    {&tickstep, sizeof tickstep},
-    {&tickcallback, sizeof tickcallback},
-    {&tickaccumulator, sizeof tickaccumulator},
-    {&handlerdata, sizeof handlerdata},
-    {&oldhandler, sizeof oldhandler},
+    routine_region(timerhandler),   object_region(tickstep),    object_region(tickcallback),
+    object_region(tickaccumulator), object_region(handlerdata), object_region(oldhandler),
 };
-constexpr int locked_region_count = sizeof locked_regions / sizeof locked_regions[0];
-
-void unlock_first(int count)
-{
-    for (int i = 0; i < count; i++)
-        dpmi_unlock(locked_regions[i].start, locked_regions[i].bytes);
-}
 
 void program_counter0(uint16_t divisor)
 {
@@ -70,12 +53,8 @@ int hooktimer(uint16_t divisor, void (*callback)())
 {
     if (EngineSettings.timerhooked)
         return 1;
-    for (int i = 0; i < locked_region_count; i++) {
-        if (!dpmi_lock(locked_regions[i].start, locked_regions[i].bytes)) {
-            unlock_first(i); // install nothing, keep nothing locked
-            return 0;
-        }
-    }
+    if (!lock_regions(locked_regions))
+        return 0; // install nothing, keep nothing locked
     tickcallback = callback;
     tickstep = divisor;
     tickaccumulator = 0;
@@ -100,7 +79,7 @@ void unhooktimer()
     set_vector(timer_vector, oldhandler);
     program_counter0(0); // 65536: the BIOS rate of 18.2 Hz
     enable_interrupts();
-    unlock_first(locked_region_count);
+    unlock_regions(locked_regions);
     EngineSettings.timerhooked = 0;
 }
 

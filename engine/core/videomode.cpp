@@ -3,16 +3,12 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "core/dpmi_calls.h"
 
 void biosvideomode(uint8_t mode)
 {
     RealModeRegs call;
     std::memset(&call, 0, sizeof call);
     call.eax = mode; // AH = 00h: set mode AL
-    DpmiRegs regs;
-    regs.eax = 0x0300;
-    regs.ebx = 0x10;
-    regs.es_edi = &call;
-    dpmi(regs);
+    dpmi_real_mode_interrupt(0x10, call);
 }

@@ -4,18 +4,12 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/dpmi_calls.h"
 #include "display/display.h"
 #include "display/vbe_blocks.h"
 #include "platform/platform.h"
 
 namespace {
-
-// A conventional-memory block from DPMI 0100h.
-struct DosBlock {
-    uint16_t segment = 0;
-    uint16_t selector = 0;
-    uint32_t linear() const { return uint32_t{segment} * 16; }
-};
 
 DosBlock controllerblock; // 512 bytes, kept from vbeinfo on
 DosBlock modeblock;       // 256 bytes, the last mode information
@@ -24,28 +18,7 @@ uint32_t mappedsize = 0;  // bytes mapped at the frame buffer
 
 bool allocdos(DosBlock& block, uint16_t paragraphs)
 {
-    if (block.segment != 0)
-        return true;
-    DpmiRegs regs;
-    regs.eax = 0x0100;
-    regs.ebx = paragraphs;
-    dpmi(regs);
-    if (regs.carry)
-        return false;
-    block.segment = static_cast<uint16_t>(regs.eax);
-    block.selector = static_cast<uint16_t>(regs.edx);
-    return true;
-}
-
-void freedos(DosBlock& block)
-{
-    if (block.segment == 0)
-        return;
-    DpmiRegs regs;
-    regs.eax = 0x0101;
-    regs.edx = block.selector;
-    dpmi(regs);
-    block = DosBlock{};
+    return block.segment != 0 || dpmi_dos_alloc(paragraphs, block);
 }
 
 // Simulates real-mode int 10h with AX = function and the given registers.
@@ -58,11 +31,7 @@ RealModeRegs int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t ed
     call.ecx = ecx;
     call.edx = edx;
     call.es = es;
-    DpmiRegs regs;
-    regs.eax = 0x0300;
-    regs.ebx = 0x10;
-    regs.es_edi = &call;
-    dpmi(regs);
+    dpmi_real_mode_interrupt(0x10, call);
     return call;
 }
 
@@ -209,8 +178,8 @@ int vbesetstart(int line, int pixel)
 
 void vbefreeblocks()
 {
-    freedos(modeblock);
-    freedos(controllerblock);
+    dpmi_dos_free(modeblock);
+    dpmi_dos_free(controllerblock);
     modelist = 0;
     mappedsize = 0;
 }

@@ -3,7 +3,7 @@
 // closing picture that stays until a key is pressed.
 #include <cstdlib>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "common/pictures.h"
 #include "core/console.h"
 #include "core/settings.h"

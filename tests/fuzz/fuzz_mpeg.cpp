@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/mixer.h"
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/settings.h"
 #include "fuzz_harness.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "fuzz_harness.h"
 
 namespace {

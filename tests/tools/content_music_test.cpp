@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/settings.h"
 #include "engine/audio/smpg_fixture.h"
 #include "support/machine_harness.h"

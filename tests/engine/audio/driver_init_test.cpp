@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                     IrqCase{"irq5", Card::sb16, "A220 I5 D1 H5 T6", nullptr, 5, 0x0D, 0x20, 0x00, -1},
                     IrqCase{"irq9_as_irq2", Card::sb16, "A220 I9 D1 H5 T6", nullptr, 2, 0x0A, 0x04, 0x00, -1},
                     IrqCase{"irq10", Card::sb16, "A220 I10 D1 H5 T6", nullptr, 10, 0x72, 0x04, 0x04, -1},
-                    IrqCase{"irq15", Card::sb16, "A220 I15 D1 H5 T6", nullptr, 15, 0x77, 0x04, 0x80, -1},
                     IrqCase{"gus_irq7", Card::gus, nullptr, "240,1,1,7,7", 7, 0x0F, 0x80, 0x00, 7},
                     IrqCase{"gus_irq11", Card::gus, nullptr, "240,1,1,11,11", 11, 0x73, 0x04, 0x08, 11},
+                    IrqCase{"gus_irq15", Card::gus, nullptr, "240,1,1,15,15", 15, 0x77, 0x04, 0x80, 15},
                     // The card drives IRQ 9 (latch 41h); controllers and vector take it as IRQ 2.
                     IrqCase{"gus_irq9_as_irq2", Card::gus, nullptr, "240,1,1,9,9", 2, 0x0A, 0x04, 0x00, 9}),
     [](const testing::TestParamInfo<IrqCase>& info) { return std::string(info.param.name); });
@@ -185,6 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"dma_8", Card::sb16, [] { sound_config.dma = 8; }, 6},
         FailureCase{"sb16_high_dma_unset", Card::sb16, [] { sound_config.high_dma = -1; }, 6},
         FailureCase{"ultrasound_no_irq", Card::gus, [] { set_card_variables(nullptr, "240,1,1"); }, 6},
+        // Only a port, line or channel the card can have: anything else would
+        // send the driver's writes to another device (base + 6 of 1Bh is the
+        // interrupt controller's mask) or let the card's handler take the timer's.
+        FailureCase{"port_unset", Card::sb16, [] { blaster("I7 D1 H5 T6"); }, 6},
+        FailureCase{"port_below_the_cards", Card::sb, [] { sound_config.port = 0x1B; }, 6},
+        FailureCase{"port_at_the_top_of_int32", Card::sb16, [] { blaster("A7FFFFFFF I7 D1 H5 T6"); }, 6},
+        FailureCase{"port_not_a_card_base", Card::sb16, [] { sound_config.port = 0x225; }, 6},
+        FailureCase{"port_of_no_blaster", Card::sbpro, [] { sound_config.port = 0x230; }, 6},
+        FailureCase{"ultrasound_port_at_the_top_of_int32", Card::gus,
+                    [] { set_card_variables(nullptr, "7FFFFFFF,1,1,7,7"); }, 6},
+        FailureCase{"ultrasound_port_of_no_ultrasound", Card::gus, [] { sound_config.port = 0x280; }, 6},
+        FailureCase{"irq_0_the_timer", Card::sb16, [] { blaster("A220 I0 D1 H5 T6"); }, 6},
+        FailureCase{"irq_1_the_keyboard", Card::sb, [] { sound_config.irq = 1; }, 6},
+        FailureCase{"ultrasound_irq_0_the_timer", Card::gus, [] { set_card_variables(nullptr, "240,1,1,0,0"); }, 6},
+        FailureCase{"ultrasound_irq_without_latch", Card::gus, [] { sound_config.irq = 10; }, 6},
+        FailureCase{"dma_2_the_floppy", Card::sb16, [] { sound_config.dma = 2; }, 6},
+        FailureCase{"dma_16bit_channel_as_8bit", Card::sb, [] { sound_config.dma = 5; }, 6},
+        FailureCase{"sb16_high_dma_8bit_channel", Card::sb16, [] { sound_config.high_dma = 1; }, 6},
+        FailureCase{"ultrasound_dma_without_latch", Card::gus, [] { sound_config.dma = 0; }, 6},
         FailureCase{"card_absent", Card::none, [] { blaster("A220 I7 D1 T4"); }, 5},
         FailureCase{"card_elsewhere", Card::sb16, [] { blaster("A240 I7 D1 H5 T6"); }, 5},
         FailureCase{"no_reset_answer", Card::sb, [] { sound().sound_blaster()->set_answers_reset(false); }, 5},

@@ -3,7 +3,7 @@
 // soundtrack samples, the decoder closed.
 #pragma once
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/settings.h"
 #include "core/timer.h"
 #include "support/machine_harness.h"

@@ -5,7 +5,7 @@
 // stopped, the interrupts as they were and the screen in text mode.
 #include <string>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/settings.h"
 #include "display/display.h"
 #include "fault_machine.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "audio/mixer.h"
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "audio/sound_config.h"
 #include "audio/sound_driver.h"
 #include "audio/sound_errors.h"
@@ -145,5 +145,63 @@ TEST_F(SoundFaultTest, NoConventionalMemoryForTheRingStopsWithOutOfMemory)
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.console, start_lines + out_of_memory + fault::restored);
 }
+
+// Settings that name a port, IRQ line or DMA channel the card cannot have
+// stop the start-up with the configuration message before the driver writes
+// to any port: /p1B would put the DSP reset (base + 6) on the interrupt
+// controller's mask, IRQ 0 would give the card's handler the timer's vector,
+// and a port near the top of the int32 range overflowed the port arithmetic.
+struct RefusedCase {
+    const char* name;
+    machine::Card card;
+    const char* tail;
+    const char* blaster = nullptr;
+    const char* ultrasnd = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
+
+class RefusedSettings : public support::MachineTest, public testing::WithParamInterface<RefusedCase> {
+protected:
+    void configure(machine::Config& config) override
+    {
+        config.card = GetParam().card;
+        config.command_tail = GetParam().tail;
+    }
+};
+
+TEST_P(RefusedSettings, StopWithTheConfigurationMessageAndTouchNothing)
+{
+    const RefusedCase& c = GetParam();
+    pc().dos.setenv("BLASTER", c.blaster);
+    pc().dos.setenv("ULTRASND", c.ultrasnd);
+    const support::ChildResult result = support::run_in_child([] {
+        fault::report_machine_at_exit();
+        smpg_start();
+    });
+    const char* line = c.ultrasnd ? "\xFE SMPG : Found and using a Gravis Ultrasound\n"
+                                  : "\xFE SMPG : Found and using a Sound Blaster 16\n";
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.console, std::string("\xFE SMPG : initializing ...\n") + line +
+                                  "\xFE SMPG : Sound configuration incorrect\n" + fault::restored);
+}
+
+constexpr const char* sb16_blaster = "A220 I5 D1 H5 T6";
+constexpr const char* gus_ultrasnd = "240,1,1,7,7";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, RefusedSettings,
+    testing::Values(RefusedCase{"port_switch_on_the_interrupt_controller", machine::Card::sb16, "/p1B", sb16_blaster},
+                    RefusedCase{"port_switch_at_the_top_of_int32", machine::Card::sb16, "/p7FFFFFFF", sb16_blaster},
+                    RefusedCase{"irq_switch_of_the_timer", machine::Card::sb16, "/i0", sb16_blaster},
+                    RefusedCase{"blaster_port_at_the_top_of_int32", machine::Card::sb16, "", "A7FFFFFFF I5 D1 H5 T6"},
+                    RefusedCase{"blaster_irq_of_the_timer", machine::Card::sb16, "", "A220 I0 D1 H5 T6"},
+                    RefusedCase{"ultrasound_port_switch_on_the_interrupt_controller", machine::Card::gus, "/p1B",
+                                nullptr, gus_ultrasnd},
+                    RefusedCase{"ultrasnd_port_at_the_top_of_int32", machine::Card::gus, "", nullptr,
+                                "7FFFFFFF,1,1,7,7"},
+                    RefusedCase{"ultrasnd_irq_of_the_timer", machine::Card::gus, "", nullptr, "240,1,1,0,0"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 } // namespace

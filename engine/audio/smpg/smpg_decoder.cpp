@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/console.h"
 #include "core/fatal.h"
 #include "core/settings.h"

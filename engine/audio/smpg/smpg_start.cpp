@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "audio/sound_config.h"
 #include "audio/sound_driver.h"
 #include "audio/sound_errors.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 
 SmpgStreamRecord SmpgStream;
 

@@ -1,5 +1,5 @@
 // The soundtrack sequence both productions run after the audio start-up.
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "core/timer.h"

@@ -2,7 +2,7 @@
 // width, filled block by block in the stereo or the mono layout.
 #include <cstring>
 
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "core/console.h"
 #include "core/settings.h"
 

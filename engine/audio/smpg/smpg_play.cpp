@@ -1,6 +1,6 @@
 // Soundtrack playback: the timer drives the mixer, the soundtrack samples play
 // on channels 0 and 1 (stereo, panned hard left and right) or 0 (mono, centre).
-#include "audio/smpg.h"
+#include "audio/smpg/smpg.h"
 #include "audio/sound_driver.h"
 #include "audio/sound_errors.h"
 #include "core/settings.h"
