@@ -1,12 +1,24 @@
 // DPMI calls through the platform's int 31h.
 #include "core/dpmi_calls.h"
 
-bool dpmi_dos_alloc(uint16_t paragraphs, DosBlock& block)
+namespace {
+
+DpmiRegs call(uint32_t function, uint32_t ebx, uint32_t edx = 0, void* block = nullptr)
 {
     DpmiRegs regs;
-    regs.eax = 0x0100;
-    regs.ebx = paragraphs;
+    regs.eax = function;
+    regs.ebx = ebx;
+    regs.edx = edx;
+    regs.es_edi = block;
     dpmi(regs);
+    return regs;
+}
+
+} // namespace
+
+bool dpmi_dos_alloc(uint16_t paragraphs, DosBlock& block)
+{
+    const DpmiRegs regs = call(0x0100, paragraphs);
     if (regs.carry)
         return false;
     block.segment = static_cast<uint16_t>(regs.eax);
@@ -18,19 +30,13 @@ void dpmi_dos_free(DosBlock& block)
 {
     if (block.segment == 0)
         return;
-    DpmiRegs regs;
-    regs.eax = 0x0101;
-    regs.edx = block.selector;
-    dpmi(regs);
+    call(0x0101, 0, block.selector);
     block = DosBlock{};
 }
 
 bool dpmi_segment_base(uint16_t selector, uint32_t& base)
 {
-    DpmiRegs regs;
-    regs.eax = 0x0006;
-    regs.ebx = selector;
-    dpmi(regs);
+    const DpmiRegs regs = call(0x0006, selector);
     if (regs.carry)
         return false;
     base = (regs.ecx & 0xFFFF) << 16 | (regs.edx & 0xFFFF);
@@ -39,9 +45,5 @@ bool dpmi_segment_base(uint16_t selector, uint32_t& base)
 
 void dpmi_real_mode_interrupt(uint8_t number, RealModeRegs& registers)
 {
-    DpmiRegs regs;
-    regs.eax = 0x0300;
-    regs.ebx = number;
-    regs.es_edi = &registers;
-    dpmi(regs);
+    call(0x0300, number, 0, &registers);
 }

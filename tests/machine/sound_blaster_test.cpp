@@ -5,52 +5,27 @@
 #include "machine/sound/sound_blaster.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <initializer_list>
 #include <numeric>
 
-#include "machine/machine.h"
-#include "machine/sound/sound_system.h"
-#include "platform/platform.h"
-#include "sound_wav.h"
-#include "support/machine_harness.h"
-#include "support/temp_dir.h"
+#include "sound_card_fixture.h"
 
 namespace {
 
 using machine::Card;
 using machine::SoundBlaster;
 
+using sound_card_test::buffer;
+using sound_card_test::interrupts;
+
 constexpr uint16_t base = 0x220;
-constexpr uint32_t buffer = 0x30000; // physical address of the test buffers
 
-// Counts the card's interrupts on IRQ 7 (acknowledging the controller only).
-std::atomic<int> interrupts{0};
-void counting_handler()
-{
-    interrupts++;
-    outp8(0x20, 0x20);
-}
-
-class BlasterTest : public ::testing::Test {
+class BlasterTest : public sound_card_test::CardTest {
 protected:
-    void boot(Card card)
-    {
-        machine::Config config = support::stepped_config();
-        config.card = card;
-        config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = scratch.file("blaster.wav");
-        config.audio.wav_file = wav_path;
-        support::boot_machine(config);
-        interrupts = 0;
-        set_vector(0x0F, code_address(counting_handler));
-        outp8(0x21, static_cast<uint8_t>(inp8(0x21) & ~0x80));
-    }
-    machine::Machine& pc() { return machine::the_machine(); }
-    SoundBlaster& sb() { return *machine::installed_sound(pc())->sound_blaster(); }
+    SoundBlaster& sb() { return *sound().sound_blaster(); }
 
     bool reset()
     {
@@ -72,24 +47,6 @@ protected:
         outp8(base + 5, value);
     }
 
-    // 8237 channel in `mode` over `bytes` bytes at `buffer` (words on 4-7).
-    void program_dma(int channel, uint8_t mode, uint32_t bytes)
-    {
-        static const uint16_t pages[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
-        const bool wide = channel >= 4;
-        const uint16_t mask = wide ? 0xD4 : 0x0A, mode_port = wide ? 0xD6 : 0x0B, flip = wide ? 0xD8 : 0x0C;
-        const uint16_t address_port = static_cast<uint16_t>(wide ? 0xC0 + 4 * (channel - 4) : 2 * channel);
-        const uint32_t address = wide ? buffer >> 1 : buffer, count = (wide ? bytes / 2 : bytes) - 1;
-        outp8(mask, static_cast<uint8_t>(4 | (channel & 3)));
-        outp8(flip, 0);
-        outp8(mode_port, static_cast<uint8_t>(mode | (channel & 3)));
-        outp8(address_port, static_cast<uint8_t>(address));
-        outp8(address_port, static_cast<uint8_t>(address >> 8));
-        outp8(static_cast<uint16_t>(address_port + (wide ? 2 : 1)), static_cast<uint8_t>(count));
-        outp8(static_cast<uint16_t>(address_port + (wide ? 2 : 1)), static_cast<uint8_t>(count >> 8));
-        outp8(pages[channel], static_cast<uint8_t>(buffer >> 16));
-        outp8(mask, static_cast<uint8_t>(channel & 3));
-    }
     uint16_t dma_address(int channel)
     {
         const bool wide = channel >= 4;
@@ -98,7 +55,6 @@ protected:
         uint16_t low = inp8(port);
         return static_cast<uint16_t>(low | inp8(port) << 8);
     }
-    uint8_t* memory() { return pc().memory.conventional() + buffer; }
     // Samples a transfer started at machine time 0 has fetched by now at
     // `rate` samples per second: sample k goes at k / rate.
     uint64_t fetched(uint64_t rate) { return pc().now_ticks() * rate / machine::pit_clock_hz + 1; }
@@ -107,21 +63,6 @@ protected:
         for (size_t i = 0; i < bytes; i++)
             memory()[i] = static_cast<uint8_t>(i);
     }
-    sound_wav::Wav finish()
-    {
-        machine::installed_sound(pc())->finish();
-        return sound_wav::read_wav(wav_path);
-    }
-
-    // Machine time moves 1 ms at every keyboard poll on the stepped clock.
-    static void run_ms(int milliseconds)
-    {
-        for (int i = 0; i < milliseconds; i++)
-            dos_keywaiting();
-    }
-
-    support::TempDir scratch;
-    std::string wav_path;
 };
 
 TEST_F(BlasterTest, ResetHandshakeAndVersions)

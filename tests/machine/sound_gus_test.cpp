@@ -4,47 +4,20 @@
 // pan), the active voice count, voice interrupts and the underrun count.
 #include "machine/sound/gus.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-
-#include "machine/machine.h"
-#include "machine/sound/sound_system.h"
-#include "platform/platform.h"
-#include "sound_wav.h"
-#include "support/machine_harness.h"
-#include "support/temp_dir.h"
+#include "sound_card_fixture.h"
 
 namespace {
 
 using machine::Gus;
 
+using sound_card_test::interrupts;
+
 constexpr uint16_t base = 0x240;
-constexpr uint32_t host_buffer = 0x30000;
 
-std::atomic<int> interrupts{0};
-void counting_handler()
-{
-    interrupts++;
-    outp8(0x20, 0x20);
-}
-
-class GusTest : public ::testing::Test {
+class GusTest : public sound_card_test::CardTest {
 protected:
-    void SetUp() override
-    {
-        machine::Config config = support::stepped_config();
-        config.card = machine::Card::gus;
-        config.audio.kind = machine::AudioSetting::Kind::wav;
-        wav_path = scratch.file("gus.wav");
-        config.audio.wav_file = wav_path;
-        support::boot_machine(config);
-        interrupts = 0;
-        set_vector(0x0F, code_address(counting_handler));
-        outp8(0x21, static_cast<uint8_t>(inp8(0x21) & ~0x80));
-    }
-    machine::Machine& pc() { return machine::the_machine(); }
-    Gus& gus() { return *machine::installed_sound(pc())->ultrasound(); }
+    void SetUp() override { boot(machine::Card::gus); }
+    Gus& gus() { return *sound().ultrasound(); }
 
     void set8(uint8_t reg, uint8_t value)
     {
@@ -89,19 +62,6 @@ protected:
         set8(0x4C, 0x00);
         set8(0x4C, reset_value);
     }
-    void program_dma(uint8_t mode, uint32_t bytes)
-    {
-        outp8(0x0A, 0x05);
-        outp8(0x0C, 0);
-        outp8(0x0B, static_cast<uint8_t>(mode | 1));
-        outp8(0x02, static_cast<uint8_t>(host_buffer));
-        outp8(0x02, static_cast<uint8_t>(host_buffer >> 8));
-        outp8(0x03, static_cast<uint8_t>(bytes - 1));
-        outp8(0x03, static_cast<uint8_t>((bytes - 1) >> 8));
-        outp8(0x83, static_cast<uint8_t>(host_buffer >> 16));
-        outp8(0x0A, 0x01);
-    }
-    uint8_t* host() { return pc().memory.conventional() + host_buffer; }
     // Voice `v` plays samples [start, end) from `position` with FC `fc`.
     void voice(int v, uint32_t start, uint32_t end, uint32_t position, uint16_t fc, uint8_t control, uint16_t volume,
                uint8_t pan)
@@ -122,21 +82,6 @@ protected:
     uint32_t address_of(int v) { return gus().voice_position(v) >> 9; }
     // Frames the card has made since machine time 0.
     uint64_t frames() { return pc().now_ticks() * 44100 / machine::pit_clock_hz; }
-    sound_wav::Wav finish()
-    {
-        machine::installed_sound(pc())->finish();
-        return sound_wav::read_wav(wav_path);
-    }
-
-    // Machine time moves 1 ms at every keyboard poll on the stepped clock.
-    static void run_ms(int milliseconds)
-    {
-        for (int i = 0; i < milliseconds; i++)
-            dos_keywaiting();
-    }
-
-    support::TempDir scratch;
-    std::string wav_path;
 };
 
 TEST_F(GusTest, CardMemoryAndProbe)
@@ -175,11 +120,11 @@ TEST_F(GusTest, UploadInvertsAndInterruptsAtTerminalCount)
 {
     route();
     for (int i = 0; i < 64; i++)
-        host()[i] = static_cast<uint8_t>(i * 4);
+        memory()[i] = static_cast<uint8_t>(i * 4);
     set16(0x42, 0x0100 >> 4);
     set8(0x41, 0xA1); // enable, interrupt, invert
     EXPECT_EQ(interrupts, 0) << "nothing moves before the 8237 is ready";
-    program_dma(0x48, 64);
+    program_dma(1, 0x48, 64);
     EXPECT_EQ(interrupts, 1);
     EXPECT_EQ(inp8(base + 6) & 0x80, 0x80);
     for (int i = 0; i < 64; i++)
@@ -191,7 +136,7 @@ TEST_F(GusTest, UploadInvertsAndInterruptsAtTerminalCount)
     // 16-bit data: only the top bit of each sample (the high byte) is inverted.
     set16(0x42, 0x0200 >> 4);
     set8(0x41, 0xE1);
-    program_dma(0x48, 4);
+    program_dma(1, 0x48, 4);
     EXPECT_EQ(peek(0x200), 0x00);
     EXPECT_EQ(peek(0x201), 0x04 ^ 0x80);
     EXPECT_EQ(peek(0x202), 0x08);
@@ -207,15 +152,15 @@ TEST_F(GusTest, UploadWithoutLatchesOrInterruptBit)
     outp8(base, 0x43);
     outp8(base + 0x0B, 0x44);
     outp8(base, 0x01); // latches still off: no DMA, no interrupt reach the bus
-    host()[0] = 0x5A;
+    memory()[0] = 0x5A;
     set8(0x41, 0x21);
-    program_dma(0x48, 1);
+    program_dma(1, 0x48, 1);
     EXPECT_NE(peek(0), 0x5A);
     outp8(base, 0x09); // latches on: the waiting transfer goes
     EXPECT_EQ(peek(0), 0x5A);
     EXPECT_EQ(interrupts, 1);
     set8(0x41, 0x01); // no interrupt at terminal count
-    program_dma(0x48, 1);
+    program_dma(1, 0x48, 1);
     EXPECT_EQ(interrupts, 1);
     EXPECT_EQ(get8(0x41) & 0x40, 0x40);
 }

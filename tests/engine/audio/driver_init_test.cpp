@@ -13,6 +13,7 @@
 #include "audio/sound_ring.h"
 #include "core/fatal.h"
 #include "driver_harness.h"
+#include "engine/core/fault_machine.h"
 #include "platform/platform.h"
 #include "support/machine_harness.h"
 
@@ -294,18 +295,7 @@ TEST(SoundInit, FatalExitStopsTheCard)
 TEST(SoundInitFresh, DISABLED_NoConventionalMemoryForTheRing)
 {
     boot_with_card(Card::sb16);
-    for (;;) { // take every paragraph the DPMI host has
-        DpmiRegs regs;
-        regs.eax = 0x0100;
-        regs.ebx = 0xFFFF;
-        dpmi(regs);
-        if (!regs.carry)
-            continue;
-        if ((regs.ebx & 0xFFFF) == 0)
-            break;
-        regs.eax = 0x0100;
-        dpmi(regs);
-    }
+    fault::use_up_conventional_memory();
     EXPECT_EQ(sound_init(44100, 3, 0), 0);
     EXPECT_EQ(sound_error, sound_error_memory);
     EXPECT_STREQ(sound_error_text(sound_error), "Out of memory");

@@ -82,21 +82,30 @@ const StartCase start_cases[] = {
     {"values_run_into_the_next_switch", "/s0/i3/f8000/p2a0", nullptr, DT::none, 0x2A0, 3, 8000, 3, false},
 };
 
-class SmpgStart : public SmpgTest, public testing::WithParamInterface<StartCase> {
+// A machine with no card fitted whose command tail is the case's, and neither
+// BLASTER nor ULTRASND set unless the case says so.
+template <class Case>
+class SmpgTail : public SmpgTest, public testing::WithParamInterface<Case> {
 protected:
     void configure(machine::Config& config) override
     {
         config.card = machine::Card::none;
-        config.command_tail = GetParam().tail;
+        config.command_tail = this->GetParam().tail;
+    }
+    void SetUp() override
+    {
+        SmpgTest::SetUp();
+        pc().dos.setenv("BLASTER", this->GetParam().blaster);
+        pc().dos.setenv("ULTRASND", nullptr);
+        sound_config = SoundConfig{};
     }
 };
+
+using SmpgStart = SmpgTail<StartCase>;
 
 TEST_P(SmpgStart, ReadsTheSwitchesAndStartsTheSoundSystem)
 {
     const StartCase& c = GetParam();
-    pc().dos.setenv("BLASTER", c.blaster);
-    pc().dos.setenv("ULTRASND", nullptr);
-    sound_config = SoundConfig{};
     support::ConsoleCapture console;
     smpg_start();
     EXPECT_EQ(console.bytes(), std::string(initializing) + no_sound);
@@ -118,23 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Tails, SmpgStart, testing::ValuesIn(start_cases),
 struct DeviceCase {
     const char* tail;
     const char* line;
+    const char* blaster = nullptr;
 };
 
-class SmpgDeviceLine : public SmpgTest, public testing::WithParamInterface<DeviceCase> {
-protected:
-    void configure(machine::Config& config) override
-    {
-        config.card = machine::Card::none;
-        config.command_tail = GetParam().tail;
-    }
-};
+using SmpgDeviceLine = SmpgTail<DeviceCase>;
 
 TEST_P(SmpgDeviceLine, IsPrintedBeforeTheCardIsTried)
 {
     const DeviceCase& c = GetParam();
-    pc().dos.setenv("BLASTER", nullptr);
-    pc().dos.setenv("ULTRASND", nullptr);
-    sound_config = SoundConfig{};
     auto result = support::run_in_child([] { smpg_start(); });
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 1);

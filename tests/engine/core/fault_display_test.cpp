@@ -16,23 +16,13 @@
 
 namespace {
 
-class DisplayFaultTest : public support::MachineTest {
+class DisplayFaultTest : public fault::StartUpTest {
 protected:
-    void configure(machine::Config& config) override { config.card = machine::Card::sb16; }
-    void SetUp() override
-    {
-        support::MachineTest::SetUp();
-        pc().dos.setenv("BLASTER", "A220 I5 D1 H5 T6");
-        pc().dos.setenv("ULTRASND", nullptr);
-        fault::reset_display_records();
-    }
     void TearDown() override
     {
         vbefreeblocks();
-        fault::reset_display_records();
+        fault::StartUpTest::TearDown();
     }
-
-    support::TempDir folder;
 };
 
 TEST_F(DisplayFaultTest, ARefusedModeStopsWithItsNumberAndGivesTheMachineBack)

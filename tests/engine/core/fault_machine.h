@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "machine/machine.h"
 #include "machine/video/install.h"
+#include "platform/platform.h"
 #include "support/machine_harness.h"
 #include "support/temp_dir.h"
 
@@ -69,5 +70,43 @@ inline void reset_display_records()
     DisplayState = DisplayStateRecord{};
     EngineSettings = EngineSettingsRecord{};
 }
+
+// Takes every paragraph of conventional memory the DPMI host has, the
+// largest block there is each time.
+inline void use_up_conventional_memory()
+{
+    for (;;) {
+        DpmiRegs regs;
+        regs.eax = 0x0100;
+        regs.ebx = 0xFFFF;
+        dpmi(regs);
+        if (!regs.carry)
+            continue;
+        if ((regs.ebx & 0xFFFF) == 0) // ebx now holds the largest free block
+            break;
+        regs.eax = 0x0100;
+        dpmi(regs);
+        if (regs.carry)
+            break;
+    }
+}
+
+// A production's machine in the middle of its start-up: the Sound Blaster 16
+// fitted and named by BLASTER, the display records fresh before and after,
+// and a folder for the files a test writes.
+class StartUpTest : public support::MachineTest {
+protected:
+    void configure(machine::Config& config) override { config.card = machine::Card::sb16; }
+    void SetUp() override
+    {
+        support::MachineTest::SetUp();
+        pc().dos.setenv("BLASTER", "A220 I5 D1 H5 T6");
+        pc().dos.setenv("ULTRASND", nullptr);
+        reset_display_records();
+    }
+    void TearDown() override { reset_display_records(); }
+
+    support::TempDir folder;
+};
 
 } // namespace fault

@@ -27,15 +27,11 @@ const std::string vga_lines = "\xFE Initializing VEDA engine 32 (software emulat
                               "\xFE VGA mode: 19 320x200x8 \n";
 const std::string out_of_memory = "\xFE SMPG : Out of memory\n";
 
-class SoundFaultTest : public support::MachineTest {
+class SoundFaultTest : public fault::StartUpTest {
 protected:
-    void configure(machine::Config& config) override { config.card = machine::Card::sb16; }
     void SetUp() override
     {
-        support::MachineTest::SetUp();
-        pc().dos.setenv("BLASTER", "A220 I5 D1 H5 T6");
-        pc().dos.setenv("ULTRASND", nullptr);
-        fault::reset_display_records();
+        fault::StartUpTest::SetUp();
         SmpgOutput = SmpgOutputRecord{};
     }
     void TearDown() override
@@ -44,10 +40,8 @@ protected:
         sample_free(SmpgOutput.right);
         sample_free(SmpgOutput.mono);
         SmpgOutput = SmpgOutputRecord{};
-        fault::reset_display_records();
+        fault::StartUpTest::TearDown();
     }
-
-    support::TempDir folder;
 };
 
 TEST_F(SoundFaultTest, SampleAllocReportsOutOfMemoryAndKeepsNothing)
@@ -124,21 +118,7 @@ TEST_F(SoundFaultTest, NoConventionalMemoryForTheRingStopsWithOutOfMemory)
 {
     const support::ChildResult result = support::run_in_child([&] {
         fault::report_machine_at_exit();
-        // Take every paragraph of conventional memory there is, largest block first.
-        for (;;) {
-            DpmiRegs regs;
-            regs.eax = 0x0100;
-            regs.ebx = 0xFFFF;
-            dpmi(regs);
-            if (!regs.carry)
-                continue;
-            regs.eax = 0x0100; // ebx now holds the largest block there is
-            if (regs.ebx == 0)
-                break;
-            dpmi(regs);
-            if (regs.carry)
-                break;
-        }
+        fault::use_up_conventional_memory();
         smpg_start();
     });
     EXPECT_TRUE(result.exited);
