@@ -20,7 +20,7 @@
 
 #include "audio/mixer.h"
 #include "audio/sound_config.h"
-#include "audio/sound_driver.h"
+#include "audio/cards/sound_driver.h"
 #include "core/timer.h"
 #include "machine/host/host_probe.h"
 #include "machine/machine.h"

@@ -5,7 +5,7 @@
 
 #include "audio/smpg/smpg.h"
 #include "audio/sound_config.h"
-#include "audio/sound_driver.h"
+#include "audio/cards/sound_driver.h"
 #include "audio/sound_errors.h"
 #include "core/console.h"
 #include "core/fatal.h"

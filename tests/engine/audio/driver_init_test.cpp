@@ -7,10 +7,10 @@
 #include <cstring>
 #include <functional>
 
-#include "audio/gus_driver.h"
-#include "audio/sound_driver.h"
+#include "audio/cards/gus_driver.h"
+#include "audio/cards/sound_driver.h"
 #include "audio/sound_errors.h"
-#include "audio/sound_ring.h"
+#include "audio/cards/sound_ring.h"
 #include "core/fatal.h"
 #include "driver_harness.h"
 #include "engine/core/fault_machine.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/sound_driver.h"
+#include "audio/cards/sound_driver.h"
 #include "audio/sound_errors.h"
 #include "driver_harness.h"
 #include "machine/sound/gus.h"

@@ -1,13 +1,13 @@
 // Sound Blaster, Sound Blaster Pro and Sound Blaster 16.
-#include "audio/sb_driver.h"
+#include "audio/cards/sb_driver.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/dma_program.h"
+#include "audio/cards/dma_program.h"
 #include "audio/mixer.h"
-#include "audio/sound_irq.h"
-#include "audio/sound_ring.h"
+#include "audio/cards/sound_irq.h"
+#include "audio/cards/sound_ring.h"
 
 namespace {
 

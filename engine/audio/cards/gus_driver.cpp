@@ -1,12 +1,12 @@
 // Gravis UltraSound.
-#include "audio/gus_driver.h"
+#include "audio/cards/gus_driver.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/dma_program.h"
+#include "audio/cards/dma_program.h"
 #include "audio/mixer.h"
-#include "audio/sound_irq.h"
+#include "audio/cards/sound_irq.h"
 #include "platform/platform.h"
 
 GusUpload sound_gus_queue[gus_upload_slots];

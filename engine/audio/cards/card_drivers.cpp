@@ -1,10 +1,10 @@
 // The card table.
-#include "audio/card_drivers.h"
+#include "audio/cards/card_drivers.h"
 
 #include <initializer_list>
 
-#include "audio/gus_driver.h"
-#include "audio/sb_driver.h"
+#include "audio/cards/gus_driver.h"
+#include "audio/cards/sb_driver.h"
 
 namespace {
 

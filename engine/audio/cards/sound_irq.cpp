@@ -1,5 +1,5 @@
 // Interrupt controller masks, the vector and end-of-interrupt.
-#include "audio/sound_irq.h"
+#include "audio/cards/sound_irq.h"
 
 #include "audio/mixer.h"
 

@@ -1,5 +1,5 @@
 // Ring memory from DPMI 0100h (allocate DOS memory) and 0006h (segment base).
-#include "audio/sound_ring.h"
+#include "audio/cards/sound_ring.h"
 
 #include "audio/mixer.h"
 #include "core/dpmi_calls.h"
