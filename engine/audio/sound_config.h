@@ -30,7 +30,8 @@ enum class MixQuality : int32_t {
     interpolated = 1,
 };
 
-// Display names; null for a value outside the table.
+// Display names; null for a value outside the table. The device types' names
+// are the card table's (audio/cards/card_drivers.h).
 const char* device_type_name(DeviceType type);
 const char* mix_mode_name(uint32_t mode);
 const char* mix_quality_name(MixQuality quality);

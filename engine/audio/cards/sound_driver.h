@@ -10,8 +10,9 @@
 // Starts the configured card at `rate` Hz (clamped to 5000..44100 and then
 // adjusted to what the card can play) with output format `mode` (MixMode bits
 // 0-1) and interpolated mixing when `quality` is non-zero. Shuts a running
-// card down first. Returns 1, or 0 with sound_error set: 6 for a configuration
-// out of range, 5 for a card that does not answer or is too old, 4 when the
+// card down first. Returns 1, or 0 with sound_error set: 6 for a device type
+// outside the card table or a port, IRQ or DMA channel the card cannot have
+// (card_drivers.h), 5 for a card that does not answer or is too old, 4 when the
 // ring, the tables or the locks cannot be had. Registers sound_shutdown as a
 // fatal-exit undo step.
 int sound_init(uint32_t rate, uint32_t mode, int quality);
