@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/cards/sound_driver.h"
 #include "audio/mixer.h"
 #include "audio/sound_config.h"
-#include "audio/cards/sound_driver.h"
 #include "core/timer.h"
 #include "machine/host/host_probe.h"
 #include "machine/machine.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "audio/sound_config.h"
 #include "audio/cards/sound_driver.h"
+#include "audio/sound_config.h"
 #include "fuzz_harness.h"
 #include "machine/machine.h"
 

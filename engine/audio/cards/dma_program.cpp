@@ -1,8 +1,8 @@
 // DMA channel programming.
 #include "audio/cards/dma_program.h"
 
-#include "audio/mixer.h"
 #include "audio/cards/sound_ring.h"
+#include "audio/mixer.h"
 #include "platform/platform.h"
 
 const DmaChannelPorts sound_dma_channels[8] = {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "audio/cards/dma_program.h"
-#include "audio/mixer.h"
 #include "audio/cards/sound_irq.h"
+#include "audio/mixer.h"
 #include "platform/platform.h"
 
 GusUpload sound_gus_queue[gus_upload_slots];

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "audio/cards/dma_program.h"
-#include "audio/mixer.h"
 #include "audio/cards/sound_irq.h"
 #include "audio/cards/sound_ring.h"
+#include "audio/mixer.h"
 
 namespace {
 

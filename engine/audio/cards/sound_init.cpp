@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "audio/cards/card_drivers.h"
-#include "audio/channel_mixers.h"
 #include "audio/cards/dma_program.h"
 #include "audio/cards/gus_driver.h"
-#include "audio/mixer.h"
 #include "audio/cards/sb_driver.h"
 #include "audio/cards/sound_driver.h"
-#include "audio/sound_errors.h"
 #include "audio/cards/sound_irq.h"
 #include "audio/cards/sound_ring.h"
+#include "audio/channel_mixers.h"
+#include "audio/mixer.h"
+#include "audio/sound_errors.h"
 #include "core/fatal.h"
 #include "core/locked_regions.h"
 #include "platform/platform.h"

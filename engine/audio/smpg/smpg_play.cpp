@@ -1,7 +1,7 @@
 // Soundtrack playback: the timer drives the mixer, the soundtrack samples play
 // on channels 0 and 1 (stereo, panned hard left and right) or 0 (mono, centre).
-#include "audio/smpg/smpg.h"
 #include "audio/cards/sound_driver.h"
+#include "audio/smpg/smpg.h"
 #include "audio/sound_errors.h"
 #include "core/settings.h"
 #include "core/timer.h"

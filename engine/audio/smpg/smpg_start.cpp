@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/cards/sound_driver.h"
 #include "audio/smpg/smpg.h"
 #include "audio/sound_config.h"
-#include "audio/cards/sound_driver.h"
 #include "audio/sound_errors.h"
 #include "core/console.h"
 #include "core/fatal.h"

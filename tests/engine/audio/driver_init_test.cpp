@@ -9,8 +9,8 @@
 
 #include "audio/cards/gus_driver.h"
 #include "audio/cards/sound_driver.h"
-#include "audio/sound_errors.h"
 #include "audio/cards/sound_ring.h"
+#include "audio/sound_errors.h"
 #include "core/fatal.h"
 #include "driver_harness.h"
 #include "engine/core/fault_machine.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "audio/sound_config.h"
 #include "audio/cards/sound_driver.h"
+#include "audio/sound_config.h"
 #include "audio/sound_errors.h"
 #include "core/console.h"
 #include "smpg_fixture.h"

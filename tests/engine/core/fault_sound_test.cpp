@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/cards/sound_driver.h"
 #include "audio/mixer.h"
 #include "audio/smpg/smpg.h"
 #include "audio/sound_config.h"
-#include "audio/cards/sound_driver.h"
 #include "audio/sound_errors.h"
 #include "core/settings.h"
 #include "display/display.h"
