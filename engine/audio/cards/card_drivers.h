@@ -17,26 +17,27 @@ struct CardDriver {
     // What the card can be set to, one bit each: base ports 2x0h as bit x,
     // IRQ lines as bit n, DMA channels as bit n. A card without a 16-bit
     // DMA channel to check has high_dmas 0.
-    uint16_t base_ports;
-    uint16_t irqs;
-    uint8_t dmas;
-    uint8_t high_dmas;
+    uint16_t base_ports = 0;
+    uint16_t irqs = 0;
+    uint8_t dmas = 0;
+    uint8_t high_dmas = 0;
 
-    // Null for "No Sound", which is set up by doing nothing.
+    // The entry points, all null for "No Sound", which starts by doing nothing.
+    //
     // Finds the card and adjusts the mixer state's rate and mode to what it
     // plays; false when it does not answer or is too old for the type.
     // `card_irq` is the line as configured (the card drives IRQ 9 where the
     // controllers take it as IRQ 2).
-    bool (*set_up)(int card_irq);
+    bool (*set_up)(int card_irq) = nullptr;
     // Fills the ring with silence and starts the card playing it endlessly.
-    void (*start)();
-    void (*stop)();
-    PlayPositionRead position;
+    void (*start)() = nullptr;
+    void (*stop)() = nullptr;
+    PlayPositionRead position = nullptr;
     // The interrupt handler for the card as set up.
-    InterruptHandler (*handler)();
+    InterruptHandler (*handler)() = nullptr;
     // The card's own update in place of the mixer's ring bookkeeping; null
     // where the mixer's serves.
-    DeviceUpdate update;
+    DeviceUpdate update = nullptr;
 };
 
 // The row of `type`; null for a type outside the table.
