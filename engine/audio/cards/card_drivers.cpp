@@ -17,11 +17,12 @@ constexpr uint16_t bits(std::initializer_list<int> numbers)
 }
 
 // The Sound Blaster family: base 220h, 240h, 260h or 280h; IRQ 2 (9 on the
-// AT), 5, 7 or 10; 8-bit DMA 0, 1 or 3; the SB16's 16-bit DMA 5, 6 or 7
-// (the SB16 mixer's IRQ and DMA select registers 80h and 81h; Creative's
-// resource tables for the SB interface).
+// AT), 5, 7 or 10, and on the original card's jumpers also 3; 8-bit DMA 0, 1
+// or 3; the SB16's 16-bit DMA 5, 6 or 7 (the SB16 mixer's IRQ and DMA select
+// registers 80h and 81h; Creative's resource tables for the SB interface).
 constexpr uint16_t blaster_ports = bits({2, 4, 6, 8});
 constexpr uint16_t blaster_irqs = bits({2, 5, 7, 9, 10});
+constexpr uint16_t original_blaster_irqs = bits({2, 3, 5, 7, 9, 10});
 constexpr uint8_t blaster_dmas = static_cast<uint8_t>(bits({0, 1, 3}));
 constexpr uint8_t blaster_high_dmas = static_cast<uint8_t>(bits({5, 6, 7}));
 
@@ -37,7 +38,7 @@ const CardDriver drivers[] = {
     {.type = DeviceType::sound_blaster,
      .name = "Sound Blaster",
      .base_ports = blaster_ports,
-     .irqs = blaster_irqs,
+     .irqs = original_blaster_irqs,
      .dmas = blaster_dmas,
      .set_up = sound_sb_setup,
      .start = sound_sb_start,

@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IrqCase{"irq5", Card::sb16, "A220 I5 D1 H5 T6", nullptr, 5, 0x0D, 0x20, 0x00, -1},
                     IrqCase{"irq9_as_irq2", Card::sb16, "A220 I9 D1 H5 T6", nullptr, 2, 0x0A, 0x04, 0x00, -1},
                     IrqCase{"irq10", Card::sb16, "A220 I10 D1 H5 T6", nullptr, 10, 0x72, 0x04, 0x04, -1},
+                    IrqCase{"original_irq3", Card::sb, "A220 I3 D1 T3", nullptr, 3, 0x0B, 0x08, 0x00, -1},
                     IrqCase{"gus_irq7", Card::gus, nullptr, "240,1,1,7,7", 7, 0x0F, 0x80, 0x00, 7},
                     IrqCase{"gus_irq11", Card::gus, nullptr, "240,1,1,11,11", 11, 0x73, 0x04, 0x08, 11},
                     IrqCase{"gus_irq15", Card::gus, nullptr, "240,1,1,15,15", 15, 0x77, 0x04, 0x80, 15},
