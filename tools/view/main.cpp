@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "display/display.h"
 #include "inspect/scene_view.h"
+#include "inspect/texture_list.h"
 #include "platform/platform.h"
 #include "setup/text_console.h"
 #include "setup/tool_args.h"
@@ -26,7 +27,8 @@ constexpr const char* usage =
     "  --bpp B          bits per pixel: 8, 15, 16, 24 or 32 (default 32)\n"
     "  --double         render at half size and show every pixel as 2x2\n"
     "  --vmode FILE     take the display from a vmode.cfg instead\n"
-    "  --texture FILE   a 256x256 24-bit BMP for every object (default a checker)\n"
+    "  --texture FILE   a 256x256 24-bit BMP for every object (default: the ones\n"
+    "                   FILE.tex beside the scene names, else a checker)\n"
     "  --headlight      a white light at the camera even when the scene has lights\n"
     "\n"
     "Keys: space or p pause, n or . one frame on, b or , one frame back, + and -\n"
@@ -84,12 +86,17 @@ int program_main()
     sceneview::SceneOptions options;
     if (auto v = args.value("scale"); v && (!pctool::parse_float(*v, options.scale) || !(options.scale > 0)))
         pctool::stop(1, "vedaview: --scale %s is not a positive number", v->c_str());
+    std::string listed;
     if (auto v = args.value("texture"))
         options.textures.push_back(*v);
+    else
+        options.textures = sceneview::listed_textures(files[0], listed);
     options.headlight = args.has("headlight");
     choose_display(args);
 
     conprintf("\xFE Loading %s\n", files[0].c_str());
+    if (!listed.empty())
+        conprintf("%s\n", listed.c_str());
     sceneview::SceneView view(files[0], files.size() > 1 ? files[1] : std::string(), options);
     std::vector<uint32_t> frame(size_t(DisplayState.width) * size_t(DisplayState.height) + 256);
     setupdisplay("vedaview");
