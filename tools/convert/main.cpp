@@ -16,7 +16,7 @@
 #include "convert/scene_output.h"
 #include "convert/texture_images.h"
 #include "scenefiles/bmp.h"
-#include "setup/tool_args.h"
+#include "common/tool_args.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "machine/host/video_png_file.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
 
 namespace {
 

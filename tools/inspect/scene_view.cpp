@@ -11,7 +11,7 @@
 #include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
-#include "setup/text_console.h"
+#include "common/text_console.h"
 
 namespace sceneview {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/console.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
 
 namespace vedasetup {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "setup/sound_lines.h"
-#include "setup/vesa_modes.h"
+#include "common/vesa_modes.h"
 #include "setup/vmode_file.h"
 
 namespace vedasetup {

@@ -12,9 +12,9 @@
 #include "platform/platform.h"
 #include "setup/interactive.h"
 #include "setup/sound_lines.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
-#include "setup/vesa_modes.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
+#include "common/vesa_modes.h"
 #include "setup/vmode_file.h"
 
 namespace {

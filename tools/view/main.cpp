@@ -10,9 +10,9 @@
 #include "inspect/scene_view.h"
 #include "inspect/texture_list.h"
 #include "platform/platform.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
-#include "setup/vesa_modes.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
+#include "common/vesa_modes.h"
 #include "view/playback.h"
 
 namespace {
