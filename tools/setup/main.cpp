@@ -127,6 +127,8 @@ void write_display(const std::string& path, const vedasetup::DisplayChoice& choi
     if (!vedasetup::write_vmode(path, choice, error))
         pctool::stop(1, "vedasetup: %s", error.c_str());
     conprintf("%s written: %s\n", path.c_str(), vedasetup::describe(choice).c_str());
+    if (choice.bpp == 8)
+        conprintf("  8 bits per pixel: the show appears in shades of grey\n");
 }
 
 void print_sound(const vedasetup::SoundChoice& choice)
