@@ -13,6 +13,7 @@
 #include "common/text_console.h"
 #include "common/tool_args.h"
 #include "common/vesa_modes.h"
+#include "view/orbit.h"
 #include "view/playback.h"
 
 namespace {
@@ -31,10 +32,14 @@ constexpr const char* usage =
     "                   FILE.tex beside the scene names, else a checker)\n"
     "  --headlight      a white light at the camera even when the scene has lights\n"
     "\n"
-    "Keys: space or p pause, n or . one frame on, b or , one frame back, + and -\n"
-    "double and halve the speed, 0 back to the start, q or Escape quit. The keys\n"
-    "are read from the terminal (each ended by Enter); a key pressed in the\n"
-    "window ends the viewer. Without a track the camera looks at the whole scene.\n";
+    "Keys, in the window (or typed on standard input): space or p pause, n or .\n"
+    "one frame on, b or , one frame back, + (or =) and - double and halve the\n"
+    "speed, 0 back to the start, q or Escape quit; a line tells where the\n"
+    "playback stands after each key that changes it. Without a track the camera\n"
+    "circles the whole scene once in 20 seconds, and the keys move it round.\n";
+
+// Frames of the orbit around a scene without a track: 20 s at the frame clock's rate.
+constexpr int32_t orbit_frames = 364;
 
 void choose_display(const pctool::Arguments& args)
 {
@@ -101,17 +106,24 @@ int program_main()
     std::vector<uint32_t> frame(size_t(DisplayState.width) * size_t(DisplayState.height) + 256);
     setupdisplay("vedaview");
 
-    vedaview::Playback playback(view.frames());
+    int32_t frames = view.frames();
+    if (view.automatic_camera()) {
+        vedaview::orbit_automatic_camera(orbit_frames);
+        frames = orbit_frames;
+        conprintf("No track: the camera circles the scene in %d frames.\n", orbit_frames);
+    }
+    vedaview::Playback playback(frames);
     conprintf("%s\n", playback.status().c_str());
     uint32_t last = FrameClock->load();
     for (;;) {
-        const bool pressed = keywaiting();
-        if (pressed && !playback.key(dos_readchar()))
+        using Outcome = vedaview::Playback::Outcome;
+        const Outcome outcome = keywaiting() ? playback.key(dos_readchar()) : Outcome::nothing;
+        if (outcome == Outcome::quit)
             break;
         const uint32_t now = FrameClock->load();
         playback.advance(now >= last ? now - last : 0); // the count restarts at midnight
         last = now;
-        if (pressed)
+        if (outcome == Outcome::changed)
             conprintf("%s\n", playback.status().c_str());
         view.draw(playback.index(), frame.data());
         present(frame.data());
