@@ -1,11 +1,11 @@
 # The two commands of the README:
-#   make run    builds everything, makes the content pack and plays tarnis
-#   make test   builds everything and runs the whole test suite
+#   make run    builds the productions and the content pack, plays tarnis
+#   make test   builds everything (tests, benchmarks, tools) and runs the suite
 # Sanitizer suites: make test-asan, make test-tsan.
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run velloc build test test-asan test-tsan packages test-packages
+.PHONY: run velloc show build configure test test-asan test-tsan packages test-packages
 
 packages:
 	@scripts/ensure-packages.sh
@@ -13,14 +13,20 @@ packages:
 test-packages:
 	@scripts/ensure-packages.sh --tests
 
-build: packages
+configure: packages
 	@[ -f build/CMakeCache.txt ] || cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build build -j $(JOBS)
 
-run: build
+# Only what the productions need: tarnis, velloc and the content pack.
+show: configure
+	cmake --build build -j $(JOBS) --target show
+
+run: show
 	cd build/content && ../bin/tarnis $(ARGS)
 
-velloc: build
+velloc: show
 	cd build/content && ../bin/velloc $(ARGS)
 
 test: test-packages build
