@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run velloc show build configure test test-asan test-tsan packages test-packages
+.PHONY: run velloc show build configure test test-asan test-tsan test-models packages test-packages
 
 packages:
 	@scripts/ensure-packages.sh
@@ -41,3 +41,13 @@ test-tsan: test-packages
 	@[ -f build-tsan/CMakeCache.txt ] || cmake -S . -B build-tsan $(GENERATOR) -DSANITIZE=thread -DVEDA_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
+
+# Every Debian test model through veda2scene, vedainspect and tarnis under
+# ASan+UBSan, built with gcc and with clang (the slow test AllTestModels).
+test-models: test-packages
+	@[ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan $(GENERATOR) -DSANITIZE=address -DVEDA_BENCH=OFF
+	cmake --build build-asan -j $(JOBS) --target test_tools_slow
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R AllTestModels
+	@[ -f build-clang-asan/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-clang-asan $(GENERATOR) -DSANITIZE=address -DVEDA_BENCH=OFF
+	cmake --build build-clang-asan -j $(JOBS) --target test_tools_slow
+	cd build-clang-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R AllTestModels
