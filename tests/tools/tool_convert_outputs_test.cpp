@@ -171,16 +171,15 @@ TEST_F(ToolConvertOutputs, AMissingTextureLeavesTheCheckerWithAWarning)
     EXPECT_FALSE(tooltest::exists(dir.file("square-1.bmp")));
 }
 
-// Texture coordinates: a face within the first repeat keeps its numbers,
-// others move by whole repeats (the same texels, as the texture tiles) to
-// within reach of the fillers, and a point shared by faces at different
-// repeats is split.
+// Texture coordinates: faces near 0 keep their numbers, faces far out move
+// by whole repeats (the same texels, as the texture tiles) to within reach of
+// the fillers, and a point shared by faces at different repeats is split.
 TEST_F(ToolConvertOutputs, CoordinatesMoveTowardsZeroByWholeRepeats)
 {
     support::TempDir dir;
-    // Face 1 in 0..1; face 2 reaches past 0 and 1 around them (tiling, kept
-    // as it is); faces 3 and 4 lie 200 repeats out and share two points, but
-    // face 4's middle is one repeat further in u.
+    // Face 1 in 0..1; face 2 reaches past 0 and 1 (tiling, kept as it is);
+    // faces 3 and 4 lie 200 repeats out and share two points, but face 4's
+    // middle is one repeat further in u.
     tooltest::write_bytes(dir.file("uv.obj"),
                           "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 3 1 0\nv 4 1 0\n"
                           "vt 0.25 0.5\nvt 1 0\nvt 0 1\nvt -0.5 1.5\nvt 200.25 -199.5\nvt 200.5 -199.25\n"

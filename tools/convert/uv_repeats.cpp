@@ -11,14 +11,19 @@ namespace {
 
 constexpr float repeat = 256.0f;
 
+// Coordinates up to 32 repeats from 0 leave the fillers room for any face
+// that reaches no further: such faces keep their numbers, and so exactly
+// their pixels (moved, the same texels could round differently at a texel's edge).
+constexpr float kept_reach = 32 * repeat;
+
 // The whole repeats to take off one coordinate of a face's three corners:
-// none when they lie in one repeat from 0, else those that bring the middle
-// of their range into 0..256, which leaves them at most half the range and
-// one repeat from 0.
+// none when they lie within kept_reach, else those that bring the middle of
+// their range into 0..256, which leaves them at most half the range and one
+// repeat from 0.
 float repeats_off(float a, float b, float c)
 {
     const float low = std::fmin(a, std::fmin(b, c)), high = std::fmax(a, std::fmax(b, c));
-    if (low >= 0 && high <= repeat)
+    if (low >= -kept_reach && high <= kept_reach)
         return 0;
     return std::floor((low + high) / 2.0f / repeat);
 }

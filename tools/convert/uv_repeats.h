@@ -16,10 +16,10 @@ struct RepeatsMoved {
     size_t faces_beyond_reach = 0; // faces whose own range is too wide to fit
 };
 
-// Moves each face's coordinates towards 0 by whole repeats (256 texels) so
-// that the middle of their range lies in 0..256; a face whose coordinates
-// all lie in 0..256 stays as it is. A point that faces need at different
-// repeats is split into one point per repeat.
+// Moves each face whose coordinates reach beyond 32 repeats (256 texels
+// each) from 0 towards 0 by whole repeats, so that the middle of their range
+// lies in 0..256; nearer faces stay as they are. A point that faces need at
+// different repeats is split into one point per repeat.
 RepeatsMoved keep_coordinates_near_zero(Mesh& mesh);
 
 } // namespace convert
