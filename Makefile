@@ -1,11 +1,11 @@
 # The two commands of the README:
-#   make run    builds everything, makes the content pack and plays tarnis
-#   make test   builds everything and runs the whole test suite
+#   make run    builds the productions and the content pack, plays tarnis
+#   make test   builds everything (tests, benchmarks, tools) and runs the suite
 # Sanitizer suites: make test-asan, make test-tsan.
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run velloc build test test-asan test-tsan packages test-packages
+.PHONY: run velloc show build configure test test-asan test-tsan test-models packages test-packages
 
 packages:
 	@scripts/ensure-packages.sh
@@ -13,14 +13,20 @@ packages:
 test-packages:
 	@scripts/ensure-packages.sh --tests
 
-build: packages
+configure: packages
 	@[ -f build/CMakeCache.txt ] || cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build build -j $(JOBS)
 
-run: build
+# Only what the productions need: tarnis, velloc and the content pack.
+show: configure
+	cmake --build build -j $(JOBS) --target show
+
+run: show
 	cd build/content && ../bin/tarnis $(ARGS)
 
-velloc: build
+velloc: show
 	cd build/content && ../bin/velloc $(ARGS)
 
 test: test-packages build
@@ -35,3 +41,13 @@ test-tsan: test-packages
 	@[ -f build-tsan/CMakeCache.txt ] || cmake -S . -B build-tsan $(GENERATOR) -DSANITIZE=thread -DVEDA_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
+
+# Every Debian test model through veda2scene, vedainspect and tarnis under
+# ASan+UBSan, built with gcc and with clang (the slow test AllTestModels).
+test-models: test-packages
+	@[ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan $(GENERATOR) -DSANITIZE=address -DVEDA_BENCH=OFF
+	cmake --build build-asan -j $(JOBS) --target test_tools_slow
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R AllTestModels
+	@[ -f build-clang-asan/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-clang-asan $(GENERATOR) -DSANITIZE=address -DVEDA_BENCH=OFF
+	cmake --build build-clang-asan -j $(JOBS) --target test_tools_slow
+	cd build-clang-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R AllTestModels

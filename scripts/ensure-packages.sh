@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config make
   libgtest-dev libbenchmark-dev libsdl2-dev libmpg123-dev libpng-dev
-  libmp3lame-dev libfreetype-dev fonts-dejavu-core libassimp-dev)
+  libmp3lame-dev libfreetype-dev fonts-dejavu-core libassimp-dev libstb-dev)
 if [ "${1:-}" = "--tests" ]; then
   # Outside programs the tests compare with or drive: the reference MP3
   # decoder and encoder, image tools, a virtual display, the fuzzing

@@ -57,7 +57,7 @@ void setdac(int index, int red, int green, int blue)
 
 void checkrendersize(const char* name)
 {
-    if (DisplayState.width == 320 && DisplayState.height >= 200 && DisplayState.height <= 240)
+    if (rendersizeok(DisplayState.width, DisplayState.height))
         return;
     conprintf("%s: a render size of %ix%i cannot be drawn; the productions need 320 pixels wide and 200 to 240 "
               "high: mode 19 (320x200), a VESA mode of 320x200 or 320x240, or 640x400 or 640x480 with "

@@ -7,6 +7,8 @@
 
 #include "core/settings.h"
 
+struct VbeModeBlock; // display/vbe_blocks.h
+
 // ---- Configuration and set-up ------------------------------------------------
 
 // Reads the 17-byte display configuration (mode, width, height, bpp: int32
@@ -15,12 +17,23 @@
 // size when emulation is 1. Returns 1 when the file cannot be opened, else 0.
 int readvmode(const char* name);
 
+// The file's bytes for these fields, and the file written whole or not at all
+// (NAME.new, then renamed over NAME): 0, or 1 when it cannot be written
+// (errno says why).
+constexpr int vmodebytes = 17;
+void encodevmode(uint8_t bytes[vmodebytes], int32_t mode, int32_t width, int32_t height, int32_t bpp,
+                 uint8_t emulation);
+int writevmode(const char* name, int32_t mode, int32_t width, int32_t height, int32_t bpp, uint8_t emulation);
+
+// 1 when the productions draw this render size: 320 pixels wide and 200 to
+// 240 rows high.
+int rendersizeok(int32_t width, int32_t height);
+
 // The productions' display set-up: readvmode (a missing file prints
 // "config file error!?" and exits with code 1), checkrendersize, setupdisplay.
 void initdisplay(const char* name);
 
-// Stops with code 1 and a message naming `name` unless the render size is one
-// the productions draw: 320 pixels wide and 200 to 240 rows high.
+// Stops with code 1 and a message naming `name` unless rendersizeok.
 void checkrendersize(const char* name);
 
 // Switches to the mode DisplayState describes, reports it on the console,
@@ -48,6 +61,12 @@ uint32_t vbesetmode(int m);
 void vbelistmodes();
 // Prints the controller information (memory, version, OEM, vendor, product).
 void vbeprintinfo();
+// The index-th number of the controller's mode list, FFFFh at its end (and
+// before vbeinfo).
+int vbemodenumber(int index);
+// The BIOS's description of mode m (4F01h), valid until the next call; null
+// when it gives none.
+const VbeModeBlock* vbemodeinfo(int m);
 // 1 when mode m is in the controller's mode list.
 int vbehasmode(int m);
 // The current VESA mode number (4F03h), or 0.

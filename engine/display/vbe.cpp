@@ -44,23 +44,6 @@ VbeControllerBlock& controller()
     return *static_cast<VbeControllerBlock*>(linear_pointer(controllerblock.linear(), sizeof(VbeControllerBlock)));
 }
 
-uint16_t modeat(int index)
-{
-    uint16_t number;
-    std::memcpy(&number, linear_pointer(modelist + 2 * uint32_t(index), 2), 2);
-    return number;
-}
-
-// 4F01h into the mode block; null when the BIOS does not describe the mode.
-const VbeModeBlock* querymode(int m)
-{
-    if (!allocdos(modeblock, 0x10))
-        return nullptr;
-    if (!succeeded(int10(0x4F01, 0, uint32_t(m), 0, modeblock.segment)))
-        return nullptr;
-    return static_cast<const VbeModeBlock*>(linear_pointer(modeblock.linear(), sizeof(VbeModeBlock)));
-}
-
 // Copies an ASCIIZ string of at most size - 1 bytes from a real-mode far pointer.
 void farstring(uint32_t pointer, char* out, size_t size)
 {
@@ -76,6 +59,25 @@ void farstring(uint32_t pointer, char* out, size_t size)
 }
 
 } // namespace
+
+int vbemodenumber(int index)
+{
+    if (modelist == 0)
+        return 0xFFFF;
+    uint16_t number;
+    std::memcpy(&number, linear_pointer(modelist + 2 * uint32_t(index), 2), 2);
+    return number;
+}
+
+// 4F01h into the mode block.
+const VbeModeBlock* vbemodeinfo(int m)
+{
+    if (!allocdos(modeblock, 0x10))
+        return nullptr;
+    if (!succeeded(int10(0x4F01, 0, uint32_t(m), 0, modeblock.segment)))
+        return nullptr;
+    return static_cast<const VbeModeBlock*>(linear_pointer(modeblock.linear(), sizeof(VbeModeBlock)));
+}
 
 int vbeinfo()
 {
@@ -96,7 +98,7 @@ uint32_t vbesetmode(int m)
     // The mapping size comes from the controller block of vbeinfo.
     if (controllerblock.segment == 0)
         return 0;
-    const VbeModeBlock* mode = querymode(m);
+    const VbeModeBlock* mode = vbemodeinfo(m);
     if (!mode || !(mode->attributes & 0x80))
         return 0;
     const uint32_t physbase = mode->physbase;
@@ -123,10 +125,10 @@ void vbelistmodes()
     if (modelist == 0)
         return;
     for (int i = 0;; i++) {
-        const uint16_t number = modeat(i);
+        const uint16_t number = vbemodenumber(i);
         if (number == 0xFFFF)
             break;
-        const VbeModeBlock* mode = querymode(number);
+        const VbeModeBlock* mode = vbemodeinfo(number);
         if (mode && (mode->attributes & 0x80))
             conprintf("mode: 0x%0x xres: %i yres: %i bpp: %i\n", number, mode->xresolution, mode->yresolution,
                       mode->bitsperpixel);
@@ -157,7 +159,7 @@ int vbehasmode(int m)
     if (modelist == 0)
         return 0;
     for (int i = 0;; i++) {
-        const uint16_t number = modeat(i);
+        const uint16_t number = vbemodenumber(i);
         if (number == 0xFFFF)
             return 0;
         if (number == m)

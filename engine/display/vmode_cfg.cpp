@@ -1,4 +1,5 @@
-// Reader of vmode.cfg, the 17-byte display configuration file.
+// Reader and writer of vmode.cfg, the 17-byte display configuration file,
+// and the render sizes the productions draw.
 #include <cstdio>
 
 #include "display/display.h"
@@ -39,3 +40,33 @@ int readvmode(const char* name)
     }
     return 0;
 }
+
+void encodevmode(uint8_t bytes[vmodebytes], int32_t mode, int32_t width, int32_t height, int32_t bpp,
+                 uint8_t emulation)
+{
+    const int32_t fields[4] = {mode, width, height, bpp};
+    for (int f = 0; f < 4; f++)
+        for (int b = 0; b < 4; b++)
+            bytes[4 * f + b] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * b));
+    bytes[16] = emulation;
+}
+
+int writevmode(const char* name, int32_t mode, int32_t width, int32_t height, int32_t bpp, uint8_t emulation)
+{
+    // Written aside and renamed: a failed write leaves the earlier file whole.
+    char fresh[260];
+    if (std::snprintf(fresh, sizeof fresh, "%s.new", name) >= int(sizeof fresh))
+        return 1;
+    uint8_t bytes[vmodebytes];
+    encodevmode(bytes, mode, width, height, bpp, emulation);
+    FILE* file = std::fopen(fresh, "wb");
+    if (!file)
+        return 1;
+    const bool written = std::fwrite(bytes, 1, vmodebytes, file) == vmodebytes;
+    if (std::fclose(file) == 0 && written && std::rename(fresh, name) == 0)
+        return 0;
+    std::remove(fresh);
+    return 1;
+}
+
+int rendersizeok(int32_t width, int32_t height) { return width == 320 && height >= 200 && height <= 240; }

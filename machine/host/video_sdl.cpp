@@ -163,13 +163,21 @@ private:
     // True for the close request; keys go to the program.
     bool handle(const SDL_Event& event, bool closed)
     {
-        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && !modifier(event.key.keysym.scancode)) {
             key_pressed_(character_of(event.key.keysym.sym));
         } else if (event.type == SDL_QUIT && !closed) {
             key_pressed_(escape_key);
             return true;
         }
         return false;
+    }
+
+    // Shift, Ctrl, Alt and the lock keys type nothing alone: as for the BIOS,
+    // they are no key for the program (Shift and = is the = key).
+    static bool modifier(SDL_Scancode code)
+    {
+        return (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) || code == SDL_SCANCODE_CAPSLOCK ||
+               code == SDL_SCANCODE_NUMLOCKCLEAR || code == SDL_SCANCODE_SCROLLLOCK || code == SDL_SCANCODE_MODE;
     }
 
     // The character a key types on a plain keyboard; keys without one (arrows,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ TEST(ContentPack, WritesTheSameBytesOnEveryRun)
         support::run_process(support::built_program("makecontent"), {"--threads", "3", dir.path()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const std::string& name : listed_names()) {
+        if (name == "vmode.cfg")
+            continue; // the build's may be the user's (see below)
         const std::vector<uint8_t> fresh = read_file(dir.file(name)), built = read_file(support::content_path(name));
         ASSERT_FALSE(built.empty()) << name << " missing from the build's pack";
         EXPECT_TRUE(fresh == built) << name << " differs between runs";
@@ -67,6 +70,21 @@ TEST(ContentPack, WritesTheSameBytesOnEveryRun)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         written += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(written, std::size(files_read)) << "no other files (no leftovers of the atomic writes)";
+}
+
+// A vmode.cfg that vedasetup wrote into the pack's folder survives the next
+// making of the pack; every other file is made again.
+TEST(ContentPack, KeepsTheUsersVmodeCfg)
+{
+    support::TempDir dir;
+    const std::string chosen("\x13\0\0\0\x40\x01\0\0\xC8\0\0\0\x08\0\0\0\0", 17); // mode 19, 320x200x8
+    tooltest::write_bytes(dir.file("vmode.cfg"), chosen);
+    tooltest::write_bytes(dir.file("song1.mp3"), "stale");
+    const support::ProcessResult r = support::run_process(support::built_program("makecontent"), {dir.path()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("kept " + dir.file("vmode.cfg")), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir.file("vmode.cfg")), std::vector<uint8_t>(chosen.begin(), chosen.end()));
+    EXPECT_EQ(read_file(dir.file("song1.mp3")), read_file(support::content_path("song1.mp3")));
 }
 
 struct BadCall {

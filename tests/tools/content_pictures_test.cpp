@@ -3,6 +3,7 @@
 // cleanly, flares fading to black at their edges, textures tiling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -190,6 +191,74 @@ INSTANTIATE_TEST_SUITE_P(Pack, PackTexture,
                              const std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// The closing picture: the chapel's spire stays clear of the words above it.
+class PackClosingPicture : public support::MachineTest {};
+
+TEST_F(PackClosingPicture, TheChapelStopsBelowTheWords)
+{
+    const std::vector<uint32_t> image = load_picture("endlogo.bmp", 320, 240);
+    auto channels = [&](int x, int y, int& low, int& high) {
+        const uint32_t p = image[size_t(y) * 320 + size_t(x)];
+        low = std::min({int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)});
+        high = std::max({int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)});
+    };
+    // The chapel is near black against the glowing sky; the words are pale.
+    int chapel_top = 240, words_bottom = -1;
+    for (int y = 40; y < 200; y++) {
+        int dark = 0, pale = 0;
+        for (int x = 40; x < 280; x++) {
+            int low, high;
+            channels(x, y, low, high);
+            dark += high < 24;
+            pale += low > 190;
+        }
+        if (dark > 0 && chapel_top == 240)
+            chapel_top = y;
+        if (pale >= 4)
+            words_bottom = y;
+    }
+    ASSERT_LT(chapel_top, 200) << "the chapel is there";
+    ASSERT_GT(words_bottom, 90) << "the lines under the title are there";
+    EXPECT_GT(chapel_top, words_bottom + 8) << "the spire reaches row " << chapel_top << ", the words row "
+                                            << words_bottom;
+}
+
+// velloc's two pictures are two pictures, not one at two brightnesses: one
+// warm, one cold, their backgrounds of different shapes (the title stays in
+// place on both).
+class PackVellocPictures : public support::MachineTest {};
+
+TEST_F(PackVellocPictures, TwoDifferentPictures)
+{
+    const std::vector<uint32_t> first = load_picture("thx1.bmp", 320, 240), second = load_picture("thx2.bmp", 320, 240);
+    double red[2] = {0, 0}, blue[2] = {0, 0}, luma[2][240 * 320];
+    double mean[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        const std::vector<uint32_t>& image = k == 0 ? first : second;
+        for (size_t i = 0; i < image.size(); i++) {
+            red[k] += image[i] >> 16 & 255;
+            blue[k] += image[i] & 255;
+            luma[k][i] = (image[i] >> 16 & 255) + (image[i] >> 8 & 255) + (image[i] & 255);
+            mean[k] += luma[k][i] / double(image.size());
+        }
+    }
+    EXPECT_GT(red[0], 1.3 * blue[0]) << "thx1 is warm";
+    EXPECT_GT(blue[1], 1.3 * red[1]) << "thx2 is cold";
+    // Correlation of the brightness patterns of the backgrounds, above and
+    // below the title's rows: one picture dimmed would give about 1 (the
+    // earlier dim and lit pair gave 0.96).
+    double cross = 0, var0 = 0, var1 = 0;
+    for (size_t i = 0; i < first.size(); i++) {
+        if (i / 320 >= 80 && i / 320 < 160)
+            continue;
+        const double a = luma[0][i] - mean[0], b = luma[1][i] - mean[1];
+        cross += a * b;
+        var0 += a * a;
+        var1 += b * b;
+    }
+    EXPECT_LT(cross / std::sqrt(var0 * var1), 0.85);
+}
 
 } // namespace
 } // namespace content_test

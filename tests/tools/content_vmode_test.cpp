@@ -1,6 +1,7 @@
 // The pack's vmode.cfg through the engine's reader: a mode the emulated
 // PC's VESA BIOS offers, described as that mode lays out its pixels, giving
-// the 320 x 240 render size of the full-screen pictures.
+// the 320 x 240 render size of the full-screen pictures. Read from a pack
+// made here: the build's folder may hold the display vedasetup chose.
 #include <gtest/gtest.h>
 
 #include "content_show.h"
@@ -24,8 +25,10 @@ protected:
 
 TEST_F(PackVmode, NamesAnOfferedModeAtTheRenderSize)
 {
+    support::TempDir pack;
+    ASSERT_EQ(support::run_process(support::built_program("makecontent"), {pack.path()}).exit_code, 0);
     support::ConsoleCapture console;
-    ASSERT_EQ(readvmode(support::content_path("vmode.cfg").c_str()), 0);
+    ASSERT_EQ(readvmode(pack.file("vmode.cfg").c_str()), 0);
     EXPECT_EQ(console.bytes(), "");
     EXPECT_EQ(DisplayState.width, render_width);
     EXPECT_EQ(DisplayState.height, render_height);

@@ -389,7 +389,7 @@ TEST_F(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
     struct Case {
         std::vector<std::string> args;
         int exit_code;
-        const char* message;
+        std::string message;
     };
     support::TempDir dir;
     tooltest::write_bytes(dir.file("tri.obj"), triangle_obj);
@@ -414,13 +414,17 @@ TEST_F(ToolConvert, BadInputFailsCleanlyAndWritesNothing)
     if (!tooltest::model("invalid/empty.3ds").empty()) {
         cases.push_back({{tooltest::model("invalid/empty.3ds")}, 1, "empty.3ds"});
         cases.push_back({{tooltest::model("invalid/malformed.obj")}, 1, "malformed.obj"});
+        // The import library's own assertion stops it on this one.
+        cases.push_back({{tooltest::model("invalid/OutOfMemory.off")}, 1,
+                         "the import library stopped on " + tooltest::model("invalid/OutOfMemory.off")});
     }
     for (const Case& c : cases) {
         auto result = run_tool("veda2scene", c.args, dir.path());
         EXPECT_EQ(result.exit_code, c.exit_code) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.signal, 0);
-        for (const char* written : {"tri.32d", "lines.32d", "nan.32d", "noise.32d", "empty.32d", "malformed.32d"})
+        for (const char* written : {"tri.32d", "lines.32d", "nan.32d", "noise.32d", "empty.32d", "malformed.32d",
+                                    "OutOfMemory.32d", "OutOfMemory.32d.part"})
             EXPECT_FALSE(tooltest::exists(dir.file(written))) << c.message;
     }
 }

@@ -162,19 +162,37 @@ struct Dialogue {
 TEST(ToolSetup, TheDialogueAsksAgainAfterARefusalAndWritesOnlyWhenDone)
 {
     const Dialogue dialogues[] = {
-        // 320x240, no doubling, the fifth depth there (32 bits), a Sound Blaster 16, 16-bit mono at 22050 Hz.
-        {"2\nn\n5\n3\n2\n22050\n", vmode_bytes(0x126, 320, 240, 32, 0), 0,
-         {"SET BLASTER=A220 I7 D1 H5 T6", "switches: /f22050 /m", "vmode.cfg written"}},
-        // 640x480 without doubling is refused; then doubled, 8 bits, no sound card.
-        {"4\nn\n4\ny\n1\n0\n", vmode_bytes(0x101, 640, 480, 8, 1), 0,
-         {"Refused: 640x480 without pixel doubling renders 640x480", "switches: /s0"}},
+        // 320x240 (drawn without doubling: not asked), the fifth depth there
+        // (32 bits), a Sound Blaster 16, 16-bit mono at 22050 Hz.
+        {"2\n5\n3\n2\n22050\n", vmode_bytes(0x126, 320, 240, 32, 0), 0,
+         {"SET BLASTER=A220 I7 D1 H5 T6", "switches: /f22050 /m", "vmode.cfg written",
+          "Sound: Sound Blaster 16, plays 16-bit mono at 22050 Hz\n"}},
+        // 800x600 is refused; then 640x480, doubled without asking, 8 bits
+        // (which shows grey), no sound card.
+        {"5\n4\n1\n0\n", vmode_bytes(0x101, 640, 480, 8, 1), 0,
+         {"Refused: 800x600 without pixel doubling renders 800x600",
+          "640x480 is shown with pixel doubling: the show renders 320x240.",
+          "1) 8 bits per pixel, VESA mode 0x101 (grey: 8-bit modes show the show in shades of grey)",
+          "8 bits per pixel: the show appears in shades of grey", "switches: /s0"}},
+        // Enter takes every default: the content pack's display, a Sound
+        // Blaster 16 playing 16-bit stereo at 44100 Hz.
+        {"\n\n\n\n\n", vmode_bytes(0x12B, 640, 480, 32, 1), 0,
+         {"Display size (1-7, Enter for 4, q to quit)", "Depth (1-5, Enter for 5, q to quit)",
+          "Sound card (0-4, Enter for 3, q to quit)", "Output format (0-3, Enter for 3, q to quit)",
+          "Sound: Sound Blaster 16, plays 16-bit stereo at 44100 Hz\n", "switches: none"}},
+        // The Sound Blaster plays one format: not asked; its rate is offered
+        // and reported as the card really plays it.
+        {"2\n5\n1\n\n", vmode_bytes(0x126, 320, 240, 32, 0), 0,
+         {"The Sound Blaster plays 8-bit mono only.", "Enter for 22050",
+          "Sound: Sound Blaster, plays 8-bit mono at 21739 Hz (asked: 8-bit mono at 22050 Hz)",
+          "switches: /f22050 /8 /m"}},
         // Wrong answers are asked again; CR LF line ends and backspaces work.
-        {"9\r\nx\r\n1\r\nmaybe\r\nn\r\n1\r\n4\r\n9\b1\r\n\r\n", vmode_bytes(19, 320, 200, 8, 0), 0,
-         {"Please answer a number from 1 to 7.", "Please answer y or n.", "SET ULTRASND=240,1,1,7,7",
-          "switches: /8"}},
-        {"2\nn\nq\n", "", 1, {"Setup stopped; vmode.cfg not written."}},
-        {"2\nn\n5\n3\n", "", 1, {"Setup stopped"}}, // the input ends before the last answer
-        {"\x1B\n", "", 1, {"Setup stopped"}},        // Escape, as a key in a window reads
+        {"9\r\nx\r\n1\r\n1\r\n4\r\n9\b1\r\n\r\n", vmode_bytes(19, 320, 200, 8, 0), 0,
+         {"Please answer a number from 1 to 7.", "SET ULTRASND=240,1,1,7,7", "switches: /8",
+          "Sound: UltraSound, plays 8-bit stereo at 44100 Hz\n"}},
+        {"2\nq\n", "", 1, {"Setup stopped; vmode.cfg not written."}},
+        {"2\n5\n3\n", "", 1, {"Setup stopped"}}, // the input ends before the last answer
+        {"\x1B\n", "", 1, {"Setup stopped"}},     // Escape, as a key in a window reads
     };
     for (const Dialogue& d : dialogues) {
         support::TempDir dir;
@@ -231,6 +249,31 @@ TEST(ToolSetup, SoundLinesNameTheCardAsTheEngineReadsIt)
         sound_config = SoundConfig{};
         sound_config_from_env();
         EXPECT_EQ(sound_config.device_type, c.parsed) << c.options;
+    }
+}
+
+// What each card really plays, as its driver sets it up (the figures of the
+// driver tests, which run sound_init on each emulated card): not what was asked.
+TEST(ToolSetup, TheReportSaysWhatTheCardPlays)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--card sb", "Sound Blaster, plays 8-bit mono at 21739 Hz (asked: 16-bit stereo at 44100 Hz)"},
+        {"--card sb --mix 0 --rate 8000", "Sound Blaster, plays 8-bit mono at 8000 Hz\n"},
+        {"--card sbpro --mix 1 --rate 22050", "Sound Blaster Pro, plays 8-bit stereo at 21739 Hz (asked: 8-bit "
+                                              "stereo at 22050 Hz)"},
+        {"--card sbpro --mix 16-bit-mono", "Sound Blaster Pro, plays 8-bit mono at 43478 Hz (asked: 16-bit mono at "
+                                           "44100 Hz)"},
+        {"--card sbpro --mix 0 --rate 11025", "Sound Blaster Pro, plays 8-bit mono at 11111 Hz"},
+        {"--card sb16 --mix 1 --rate 8000", "Sound Blaster 16, plays 8-bit stereo at 8000 Hz\n"},
+        {"--card gus --rate 22050", "UltraSound, plays 16-bit stereo at 22050 Hz\n"},
+        {"--card gus --rate 5000", "UltraSound, plays 16-bit stereo at 5081 Hz (asked: 16-bit stereo at 5000 Hz)"},
+    };
+    for (const auto& [options, heading] : cases) {
+        support::TempDir dir;
+        auto result = run_tool("vedasetup", words(options), dir.path());
+        ASSERT_EQ(result.exit_code, 0) << options << "\n" << result.out;
+        EXPECT_NE(result.out.find(std::string("Sound: ") + heading), std::string::npos) << options << "\n"
+                                                                                        << result.out;
     }
 }
 

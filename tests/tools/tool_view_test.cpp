@@ -1,10 +1,12 @@
 // vedaview run for real, headless on the stepped clock with every presented
 // frame captured: its keys choose which track frames are shown (each
-// compared with the inspector's picture of that frame), a window key ends it,
-// and bad input fails cleanly.
+// compared with the inspector's picture of that frame), a status line after
+// each change, an orbit for a scene without a track, and bad input fails
+// cleanly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "tool_fixtures.h"
 #include "tool_run.h"
@@ -88,12 +90,62 @@ TEST_F(ToolView, KeysPauseStepAndChangeTheSpeed)
     }
 }
 
-TEST_F(ToolView, AKeyInTheWindowEndsIt)
+TEST_F(ToolView, AScriptedKeyEndsIt)
 {
-    // A scripted key stands for a window key (its character is not known).
+    // A key of the PC's key script has no character: it ends the viewer as Escape does.
     auto result = view({"gallery.32d", "glide.tja", "--size", "320x240"}, std::nullopt, {{"MACHINE_KEYS", "0.5"}});
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_EQ(shown().size(), 10u) << "0.5 s at 18.2 frames a second";
+}
+
+// A status line comes after each key that changes the playback, and only then.
+TEST_F(ToolView, EachStatusLineIsPrintedOnce)
+{
+    auto result = view({"gallery.32d", "glide.tja", "--size", "320x240"}, std::string("p\n\nx++++++\nn\nq"));
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+    std::string lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("frame ", 0) == 0)
+            lines += line + "\n";
+    EXPECT_EQ(lines, "frame 0 of 40, speed 1\n"
+                     "frame 0 of 40, speed 1, paused\n"
+                     "frame 0 of 40, speed 2, paused\n"
+                     "frame 0 of 40, speed 4, paused\n"
+                     "frame 0 of 40, speed 8, paused\n"
+                     "frame 0 of 40, speed 16, paused\n"
+                     "frame 1 of 40, speed 16, paused\n")
+        << "Enter, an unknown key and + at the top speed change nothing";
+}
+
+// Without a track the camera circles the scene, starting from the
+// inspector's view, and the keys move it round.
+TEST_F(ToolView, ASceneWithoutATrackIsOrbited)
+{
+    // Pause at the start, a step back (round to the orbit's end), a step on,
+    // go on for two ticks.
+    auto result = view({"gallery.32d", "--size", "320x240"}, std::string("pbn \nq"));
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_NE(result.out.find("No track: the camera circles the scene in 364 frames."), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("frame 363 of 364, speed 1, paused"), std::string::npos) << result.out;
+    auto preview = run_tool("vedainspect", {"gallery.32d", "--preview", "still.png"}, dir.path());
+    ASSERT_EQ(preview.exit_code, 0) << preview.out;
+    tooltest::Image still;
+    ASSERT_TRUE(tooltest::read_image(dir.file("still.png"), still));
+    const auto files = shown();
+    ASSERT_EQ(files.size(), 5u) << result.out;
+    std::vector<std::vector<uint32_t>> pictures; // orbit frames 0, 363, 0, 1, 2
+    for (const auto& file : files) {
+        tooltest::Image image;
+        ASSERT_TRUE(tooltest::read_image(file, image));
+        pictures.push_back(image.pixels);
+    }
+    EXPECT_EQ(pictures[0], still.pixels) << "the orbit starts at the automatic camera";
+    EXPECT_NE(pictures[1], pictures[0]);
+    EXPECT_EQ(pictures[2], pictures[0]);
+    EXPECT_NE(pictures[3], pictures[2]) << "the camera moves on each tick";
+    EXPECT_NE(pictures[4], pictures[3]);
 }
 
 TEST_F(ToolView, TheDisplayCanComeFromAVmodeFile)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/capture_run.h"
-#include "setup/tool_args.h"
+#include "common/tool_args.h"
 
 namespace {
 

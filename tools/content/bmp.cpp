@@ -1,24 +1,11 @@
-// BMP encoding.
+// BMP encoding of a float picture.
 #include "bmp.h"
 
 #include <cmath>
 
+#include "scenefiles/bmp.h"
+
 namespace content {
-namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-} // namespace
 
 uint8_t to_byte(float channel)
 {
@@ -27,45 +14,17 @@ uint8_t to_byte(float channel)
 
 std::vector<uint8_t> encode_bmp(const Picture& picture)
 {
-    constexpr uint32_t header_bytes = 54;
-    const uint32_t width = static_cast<uint32_t>(picture.width());
-    const uint32_t height = static_cast<uint32_t>(picture.height());
-    const uint32_t row_bytes = (width * 3 + 3) & ~3u;
-    const uint32_t data_bytes = row_bytes * height;
-    const uint32_t file_bytes = header_bytes + data_bytes + 2;
-
-    std::vector<uint8_t> out;
-    out.reserve(file_bytes);
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, file_bytes);
-    put32(out, 0);            // reserved
-    put32(out, header_bytes); // pixel data offset
-    put32(out, 40);           // information header size
-    put32(out, width);
-    put32(out, height);       // positive: bottom-up rows
-    put16(out, 1);            // planes
-    put16(out, 24);           // bits per pixel
-    put32(out, 0);            // no compression
-    put32(out, data_bytes);
-    put32(out, 2835);         // 72 dpi
-    put32(out, 2835);
-    put32(out, 0);            // palette entries
-    put32(out, 0);            // important colours
-    for (uint32_t row = 0; row < height; row++) {
-        const int y = static_cast<int>(height - 1 - row);
-        for (uint32_t x = 0; x < width; x++) {
-            const Rgb& p = picture.at(static_cast<int>(x), y);
-            out.push_back(to_byte(p.b));
-            out.push_back(to_byte(p.g));
-            out.push_back(to_byte(p.r));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(picture.width()) * size_t(picture.height()) * 3);
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++) {
+            const Rgb& p = picture.at(x, y);
+            rgb.push_back(to_byte(p.r));
+            rgb.push_back(to_byte(p.g));
+            rgb.push_back(to_byte(p.b));
         }
-        for (uint32_t pad = width * 3; pad < row_bytes; pad++)
-            out.push_back(0);
-    }
-    out.push_back(0);
-    out.push_back(0);
-    return out;
+    return scenefiles::encode_bmp24(static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height()),
+                                    rgb.data());
 }
 
 } // namespace content

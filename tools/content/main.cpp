@@ -21,7 +21,8 @@ constexpr const char* usage =
     "\n"
     "Writes every file that tarnis and velloc read (textures, pictures, scenes,\n"
     "camera tracks, soundtracks and vmode.cfg) into FOLDER, creating it if\n"
-    "needed. The output is the same on every run.\n"
+    "needed. The output is the same on every run. A vmode.cfg already in FOLDER\n"
+    "is kept: it is the display vedasetup chose.\n"
     "\n"
     "  --threads N  make independent pieces on N threads (default: all cores)\n"
     "  --list       print the names of the files and exit\n"
@@ -99,9 +100,18 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(folder); // first, so that a bad folder fails at once
         const std::vector<content::PackFile> files = content::make_pack(threads);
-        for (const content::PackFile& file : files)
-            write_atomically(std::filesystem::path(folder) / file.name, file.bytes);
-        std::printf("makecontent: wrote %zu files to %s\n", files.size(), folder);
+        size_t written = 0;
+        for (const content::PackFile& file : files) {
+            const std::filesystem::path path = std::filesystem::path(folder) / file.name;
+            // The display set-up is the user's (vedasetup writes it): one already there stays.
+            if (file.name == "vmode.cfg" && std::filesystem::exists(path)) {
+                std::printf("makecontent: kept %s (delete it for the pack's own)\n", path.string().c_str());
+                continue;
+            }
+            write_atomically(path, file.bytes);
+            written++;
+        }
+        std::printf("makecontent: wrote %zu files to %s\n", written, folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "makecontent: %s\n", error.what());
         return 1;

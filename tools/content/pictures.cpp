@@ -84,18 +84,27 @@ void text(Picture& p, const Font& font, const std::string& line, float x, float 
     p.paint(font.line(p.width(), p.height(), line, x, baseline, align, tracking), 0, 0, colour);
 }
 
-// Rolling hills and a chapel with a spire, in silhouette, windows lit.
-void chapel_skyline(Picture& p, Rgb hills, Rgb building, Rgb windows)
+// Rolling hills and a chapel with a spire, in silhouette, windows lit. The
+// chapel stands on row 214 around column `centre`, `scale` times its full
+// size (100 wide, the spire 130 high).
+void chapel_skyline(Picture& p, Rgb hills, Rgb building, Rgb windows, float centre = 168, float scale = 1)
 {
     std::vector<float> hill;
     for (int x = 0; x <= W; x += 4)
         hill.insert(hill.end(), {fl(x), 206.0f + 7.0f * std::sin(fl(x) * 0.021f) + 4.0f * std::sin(fl(x) * 0.057f + 1.0f)});
     hill.insert(hill.end(), {fl(W), fl(H), 0.0f, fl(H)});
     p.paint(polygon_mask(W, H, hill), 0, 0, hills);
-    const std::vector<float> chapel = {118, 214, 118, 176, 166, 146, 198, 170, 198, 128, 208, 84, 218, 128, 218, 214};
+    auto px = [&](float x) { return centre + (x - 168) * scale; };
+    auto py = [&](float y) { return 214 - (214 - y) * scale; };
+    std::vector<float> chapel = {118, 214, 118, 176, 166, 146, 198, 170, 198, 128, 208, 84, 218, 128, 218, 214};
+    for (size_t i = 0; i < chapel.size(); i += 2) {
+        chapel[i] = px(chapel[i]);
+        chapel[i + 1] = py(chapel[i + 1]);
+    }
     p.paint(polygon_mask(W, H, chapel), 0, 0, building);
-    const Mask lit = combine(combine(rect_mask(W, H, 130, 188, 135, 202), rect_mask(W, H, 146, 188, 151, 202)),
-                             combine(rect_mask(W, H, 162, 188, 167, 202), rect_mask(W, H, 205, 140, 211, 150)));
+    auto window = [&](float x0, float y0, float x1, float y1) { return rect_mask(W, H, px(x0), py(y0), px(x1), py(y1)); };
+    const Mask lit = combine(combine(window(130, 188, 135, 202), window(146, 188, 151, 202)),
+                             combine(window(162, 188, 167, 202), window(205, 140, 211, 150)));
     p.glow(lit.blurred(3), 0, 0, windows * 0.7f);
     p.paint(lit, 0, 0, windows);
 }
@@ -195,46 +204,68 @@ Picture make_endlogo()
     sky(p, hex(0x0A1030), hex(0xE07838), 160, 210, hex(0xFFB060), 110);
     nebula(p, 0xE01, hex(0x402060), hex(0x804020), 0.35f);
     stars(p, 0xE02, 70, 110);
-    chapel_skyline(p, hex(0x181018), hex(0x0A060A), hex(0xFFD080));
+    // The words above, the chapel below them: its spire stops well short of the lines.
+    chapel_skyline(p, hex(0x181018), hex(0x0A060A), hex(0xFFD080), 160, 0.62f);
     const Font big(serif_bold_font, 58);
-    title(p, big, "TARNIS", 160, 92, 42, hex(0xFFFFFF), hex(0xF0C060), hex(0x804020), 7, 4);
+    title(p, big, "TARNIS", 160, 70, 42, hex(0xFFFFFF), hex(0xF0C060), hex(0x804020), 7, 4);
     const Font sub(serif_font, 13);
-    text(p, sub, "thank you for watching", 160, 118, hex(0xF8E8D8));
+    text(p, sub, "thank you for watching", 160, 96, hex(0xF8E8D8));
     const Font small(sans_font, 9);
-    text(p, small, "Veda engine 32  \xC2\xB7  tarnis & velloc", 160, 136, hex(0xE0D0E0));
+    text(p, small, "Veda engine 32  \xC2\xB7  tarnis & velloc", 160, 112, hex(0xE0D0E0));
     text(p, small, "press any key", 160, 232, hex(0xF0E0D0), Align::centre, 1.0f);
     return p;
 }
 
 namespace {
 
-// The companion's composition: rays behind a title; `light` from 0 (dim)
-// to 1 (lit) sets the rays, the glow and the face of the letters.
-Picture velloc_picture(float light)
+// The companion's title, in the same place on both pictures so that it
+// stays readable through the crossfade while its colours change.
+void velloc_title(Picture& p, Rgb face_top, Rgb face_bottom, Rgb glow, Rgb subtitle)
+{
+    const Font big(sans_bold_font, 52);
+    title(p, big, "VELLOC", 160, 128, 38, face_top, face_bottom, glow, 8, 6);
+    const Font sub(sans_font, 10);
+    text(p, sub, "a companion to tarnis  \xC2\xB7  Veda engine 32", 160, 152, subtitle);
+}
+
+// Light falling off with the distance from the picture's centre of light.
+float centre_fade(int x, int y, float reach) { return std::exp(-std::hypot(fl(x) - 160, fl(y) - 110) / reach); }
+
+} // namespace
+
+// Warm: rings spreading from the centre like ripples on dark water, amber
+// and rose, the letters gold.
+Picture make_thx1()
 {
     Picture p(W, H);
-    sky(p, mix(hex(0x020208), hex(0x080820), light), mix(hex(0x100818), hex(0x301838), light), 160, 110,
-        mix(hex(0x181020), hex(0x5040A0), light), 150);
+    sky(p, hex(0x0C0410), hex(0x2A1010), 160, 110, hex(0x803818), 140);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const float r = std::hypot(fl(x) - 160, (fl(y) - 110) * 1.25f);
+            const float ring = std::pow(0.5f + 0.5f * std::cos(r * 0.21f), 8.0f);
+            p.at(x, y) = p.at(x, y) + hex(0xFF9848) * (ring * centre_fade(x, y, 110) * 0.45f);
+        }
+    nebula(p, 0x7E2, hex(0x602818), hex(0x602040), 0.35f);
+    stars(p, 0x7E3, 50, 240);
+    velloc_title(p, hex(0xFFF6D8), hex(0xFF9A40), hex(0xB03810), hex(0xF4DCC8));
+    return p;
+}
+
+// Cold: rays from behind the title, blue and violet, the letters ice white.
+Picture make_thx2()
+{
+    Picture p(W, H);
+    sky(p, hex(0x080820), hex(0x301838), 160, 110, hex(0x5040A0), 150);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
             const float a = std::atan2(fl(y) - 110, fl(x) - 160);
             const float ray = std::pow(0.5f + 0.5f * std::cos(a * 14.0f), 6.0f);
-            const float fade = std::exp(-std::hypot(fl(x) - 160, fl(y) - 110) / 140.0f);
-            p.at(x, y) = p.at(x, y) + hex(0x8070E0) * (ray * fade * (0.12f + 0.45f * light));
+            p.at(x, y) = p.at(x, y) + hex(0x8070E0) * (ray * centre_fade(x, y, 140) * 0.57f);
         }
-    nebula(p, 0x7E1, hex(0x302060), hex(0x104050), 0.25f + 0.2f * light);
-    const Font big(sans_bold_font, 52);
-    title(p, big, "VELLOC", 160, 128, 38, mix(hex(0x8088A0), hex(0xFFFFFF), light),
-          mix(hex(0x404868), hex(0x90B0FF), light), mix(hex(0x101020), hex(0x4050C0), light), 8, 6);
-    const Font sub(sans_font, 10);
-    text(p, sub, "a companion to tarnis  \xC2\xB7  Veda engine 32", 160, 152, mix(hex(0x606078), hex(0xD0D8F0), light));
+    nebula(p, 0x7E1, hex(0x302060), hex(0x104050), 0.45f);
+    velloc_title(p, hex(0xFFFFFF), hex(0x90B0FF), hex(0x4050C0), hex(0xD0D8F0));
     return p;
 }
-
-} // namespace
-
-Picture make_thx1() { return velloc_picture(0.15f); }
-Picture make_thx2() { return velloc_picture(1.0f); }
 
 Picture make_flue()
 {

@@ -12,8 +12,8 @@ inline constexpr int overlay_height = 200; // overlay() covers the top 200 rows
 Picture make_splash1();  // loading picture of tarnis
 Picture make_credx32();  // credits, crossfaded with scene 3: dark, so the 3D shows through
 Picture make_endlogo();  // closing picture
-Picture make_thx1();     // velloc's two pictures: one composition, dim and lit, so
-Picture make_thx2();     // the quick crossfade between them reads as a pulse of light
+Picture make_thx1();     // velloc's two pictures, crossfaded: warm rings and cold rays
+Picture make_thx2();     // behind one title, so the fade turns one picture into the other
 Picture make_flue();     // 320 x 200 smoke, scaled to the render size
 
 // Overlays: a pixel with any zero byte is transparent, so see-through pixels

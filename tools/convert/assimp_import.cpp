@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <assimp/Importer.hpp>
@@ -15,6 +16,8 @@
 
 #include "convert/camera_3ds.h"
 #include "convert/node_animation.h"
+#include "convert/texture_images.h"
+#include "convert/uv_repeats.h"
 
 namespace convert {
 
@@ -101,18 +104,24 @@ bool first_texture(const aiMaterial* material, std::string& file, unsigned& chan
 
 class SceneBuilder {
 public:
-    SceneBuilder(const aiScene& source, const ImportOptions& options, WorldScene& scene, ImportCounts& counts,
-                 Warnings& warnings)
-        : source_(source), options_(options), axes_{options.up}, scene_(scene), counts_(counts), warnings_(warnings)
+    SceneBuilder(const aiScene& source, const std::filesystem::path& folder, const ImportOptions& options,
+                 WorldScene& scene, ImportCounts& counts, Warnings& warnings)
+        : source_(source), folder_(folder), options_(options), axes_{options.up}, scene_(scene), counts_(counts),
+          warnings_(warnings)
     {
     }
 
+    // Some importers leave holes in the node tree (a missing child, a mesh
+    // number past the meshes): those are passed over.
     void meshes(const aiNode* node, const aiMatrix4x4& parent)
     {
+        if (!node)
+            return;
         const aiMatrix4x4 global = parent * node->mTransformation;
         for (unsigned i = 0; i < node->mNumMeshes; i++)
-            mesh(node, i, global);
-        for (unsigned i = 0; i < node->mNumChildren; i++)
+            if (node->mMeshes[i] < source_.mNumMeshes && source_.mMeshes[node->mMeshes[i]])
+                mesh(node, i, global);
+        for (unsigned i = 0; node->mChildren && i < node->mNumChildren; i++)
             meshes(node->mChildren[i], global);
     }
 
@@ -176,6 +185,8 @@ private:
     void mesh(const aiNode* node, unsigned index, const aiMatrix4x4& global)
     {
         const aiMesh* source = source_.mMeshes[node->mMeshes[index]];
+        if (source->mMaterialIndex >= source_.mNumMaterials || !source_.mMaterials[source->mMaterialIndex])
+            return;
         const aiMaterial* material = source_.mMaterials[source->mMaterialIndex];
         Mesh mesh;
         mesh.name = node->mName.length ? node->mName.C_Str() : source->mName.C_Str();
@@ -217,26 +228,59 @@ private:
             mesh.u.clear();
             mesh.v.clear();
         }
+        if (mesh.mapped && !mesh.texture.empty())
+            mesh.texture_image = texture_image(mesh.texture, material);
         // The importer's front faces run counter-clockwise, the engine's
         // clockwise on the screen (the change of axes keeps the picture as it
         // is), so two corners swap; a mirroring node has swapped them already.
         const bool mirrored = aiMatrix3x3(global).Determinant() < 0;
+        size_t broken_faces = 0;
         for (unsigned f = 0; f < source->mNumFaces; f++) {
             const aiFace& face = source->mFaces[f];
             if (face.mNumIndices != 3) {
                 counts_.other_primitives++;
                 continue;
             }
+            if (face.mIndices[0] >= source->mNumVertices || face.mIndices[1] >= source->mNumVertices ||
+                face.mIndices[2] >= source->mNumVertices) {
+                broken_faces++;
+                continue;
+            }
             mesh.a.push_back(int32_t(face.mIndices[0]));
             mesh.b.push_back(int32_t(face.mIndices[mirrored ? 1 : 2]));
             mesh.c.push_back(int32_t(face.mIndices[mirrored ? 2 : 1]));
         }
+        if (broken_faces)
+            warnings_.push_back(std::to_string(broken_faces) + " faces of '" + mesh.name +
+                                "' are dropped: they name points the mesh does not have");
+        if (const RepeatsMoved moved = keep_coordinates_near_zero(mesh); moved.faces_beyond_reach)
+            warnings_.push_back(std::to_string(moved.faces_beyond_reach) + " faces of '" + mesh.name +
+                                "' repeat their texture more than 256 times across: the engine cannot hold "
+                                "their texture coordinates exactly");
         counts_.objects++;
         counts_.triangles += mesh.faces();
         counts_.points += mesh.points.size();
         if (animation_of(source_, node))
             warnings_.push_back("the animation of '" + mesh.name + "' is dropped: objects stand still");
         scene_.meshes.push_back(std::move(mesh));
+    }
+
+    // The picture of a texture, read once; -1 (and one warning) when it cannot be.
+    int texture_image(const std::string& name, const aiMaterial* material)
+    {
+        auto [known, added] = texture_images_.try_emplace(name, -1);
+        if (!added)
+            return known->second;
+        TextureImage image{name, {}};
+        std::string error;
+        if (!load_texture_image(source_, folder_, name, image.rgb, error)) {
+            warnings_.push_back("texture '" + name + "' of material '" + material_name(material) + "' " + error +
+                                ": its objects are drawn with the checker");
+            return -1;
+        }
+        known->second = int(scene_.textures.size());
+        scene_.textures.push_back(std::move(image));
+        return known->second;
     }
 
     size_t frame_count(double seconds)
@@ -295,12 +339,14 @@ private:
     }
 
     const aiScene& source_;
+    std::filesystem::path folder_;
     const ImportOptions& options_;
     Axes axes_;
     WorldScene& scene_;
     ImportCounts& counts_;
     Warnings& warnings_;
     std::set<const aiMaterial*> warned_materials_;
+    std::map<std::string, int> texture_images_;
 };
 
 } // namespace
@@ -337,7 +383,7 @@ bool import_scene(const std::string& path, const ImportOptions& options, WorldSc
         return false;
     }
     counts.meshes = source->mNumMeshes;
-    SceneBuilder builder(*source, options, scene, counts, warnings);
+    SceneBuilder builder(*source, std::filesystem::path(path).parent_path(), options, scene, counts, warnings);
     builder.meshes(source->mRootNode, aiMatrix4x4());
     if (counts.triangles == 0) {
         error = path + " holds no triangles to convert";

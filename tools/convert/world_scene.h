@@ -21,6 +21,7 @@ struct Mesh {
     std::vector<int32_t> a, b, c;         // triangle corners
     bool mapped = false;
     std::string texture;                  // the source's texture file for the mapping, when it names one
+    int texture_image = -1;               // its picture in WorldScene::textures; -1: none could be read
 
     size_t faces() const { return a.size(); }
 };
@@ -36,8 +37,15 @@ struct CameraFrame {
     float roll = 0; // degrees, the engine's sense: positive turns the right axis toward the negative up axis
 };
 
+// A material's texture, read and scaled to the engine's 256 x 256.
+struct TextureImage {
+    std::string source;       // the name the materials give it
+    std::vector<uint8_t> rgb; // 256 x 256 pixels, rows top first
+};
+
 struct WorldScene {
     std::vector<Mesh> meshes;
+    std::vector<TextureImage> textures;
     std::vector<PointLight> lights;
     std::string camera_name;
     std::vector<CameraFrame> camera; // sampled frames; one frame for a still camera; empty: no camera

@@ -10,11 +10,12 @@
 #include "core/console.h"
 #include "inspect/report.h"
 #include "inspect/scene_view.h"
+#include "inspect/texture_list.h"
 #include "machine/host/video_png_file.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr const char* usage =
     "  --frame K          the track frame to draw (default 0)\n"
     "  --time SECONDS     the same as a moment of the frame clock (18.2 frames a second)\n"
     "  --size WxH         size of the picture (default 320x240)\n"
-    "  --texture FILE     a 256x256 24-bit BMP for every object (default a checker)\n"
+    "  --texture FILE     a 256x256 24-bit BMP for every object (default: the ones\n"
+    "                     FILE.tex beside the scene names, else a checker)\n"
     "  --headlight        a white light at the camera even when the scene has lights\n"
     "\n"
     "Files are told apart by their first bytes. Without a track the preview looks\n"
@@ -102,8 +104,11 @@ int program_main()
     sceneview::SceneOptions options;
     if (auto v = args.value("scale"); v && (!pctool::parse_float(*v, options.scale) || !(options.scale > 0)))
         pctool::stop(1, "vedainspect: --scale %s is not a positive number", v->c_str());
+    std::string listed;
     if (auto v = args.value("texture"))
         options.textures.push_back(*v);
+    else
+        options.textures = sceneview::listed_textures(scene, listed);
     options.headlight = args.has("headlight");
     int width = 320, height = 240;
     if (auto v = args.value("size"); v && !pctool::parse_size(*v, width, height))
@@ -130,6 +135,8 @@ int program_main()
         inspect::print_track(track.c_str(), 0, view.frames());
     if (view.headlight() >= 0)
         conprintf("lit by a white light at the camera\n");
+    if (!listed.empty())
+        conprintf("%s\n", listed.c_str());
     if (!preview)
         return 0;
 

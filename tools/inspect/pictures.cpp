@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "image/bmp.h"
-#include "setup/text_console.h"
+#include "common/text_console.h"
 
 namespace sceneview {
 

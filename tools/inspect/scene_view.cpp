@@ -11,7 +11,7 @@
 #include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
-#include "setup/text_console.h"
+#include "common/text_console.h"
 
 namespace sceneview {
 
@@ -19,7 +19,7 @@ SceneView::SceneView(const std::string& scene, const std::string& track, const S
     : sprite_(light_sprite()), large_(large_flare()), small_(small_flare())
 {
     for (const std::string& file : options.textures)
-        textures_.push_back(load_texture(file));
+        textures_.push_back(file.empty() ? checker_texture() : load_texture(file));
     if (textures_.empty())
         textures_.push_back(checker_texture());
 

@@ -17,7 +17,7 @@ namespace sceneview {
 
 struct SceneOptions {
     float scale = 8.0f;                // scenescale while the files are read
-    std::vector<std::string> textures; // BMP files, object i drawn with texture i mod count; none: the checker
+    std::vector<std::string> textures; // BMP files, object i drawn with texture i mod count; none or "": the checker
     bool headlight = false;            // a light at the camera even when the scene has lights
 };
 

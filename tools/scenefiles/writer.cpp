@@ -2,8 +2,9 @@
 #include "scenefiles/writer.h"
 
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -137,15 +138,33 @@ Bytes encode_track(const Track& track)
     return encode_track(track, stored_count(track.frames.size(), "track frames") + 1);
 }
 
+std::filesystem::path aside_path(const std::filesystem::path& path)
+{
+    std::filesystem::path aside = path;
+    aside += ".part";
+    return aside;
+}
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file)
-        file.close();
+    // Written aside and renamed, so that a failed write leaves an earlier
+    // file whole and a reader never sees half a file.
+    const std::filesystem::path aside = aside_path(path);
+    auto failed = [&](const char* doing, int error) {
+        std::error_code ignored;
+        std::filesystem::remove(aside, ignored);
+        return std::runtime_error(std::string("cannot ") + doing + " " + path.string() + ": " +
+                                  std::strerror(error));
+    };
+    std::FILE* file = std::fopen(aside.c_str(), "wb");
     if (!file)
-        throw std::runtime_error("cannot write " + path.string());
+        throw failed("write", errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int write_error = errno;
+    if (std::fclose(file) != 0 || !written)
+        throw failed("write", written ? errno : write_error);
+    if (std::rename(aside.c_str(), path.c_str()) != 0)
+        throw failed("replace", errno);
 }
 
 void save_32d(const std::filesystem::path& path, const Scene32d& scene) { write_file(path, encode_32d(scene)); }

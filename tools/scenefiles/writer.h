@@ -85,7 +85,10 @@ Bytes encode_32d(const Scene32d& scene);
 Bytes encode_track(const Track& track);
 Bytes encode_track(const Track& track, int32_t frame_count);
 
-// Write bytes to a file; throws std::runtime_error naming the file on failure.
+// Write bytes to a file through `aside_path` and a rename; throws
+// std::runtime_error naming the file and the system's reason on failure,
+// leaving an earlier file at `path` as it was.
+std::filesystem::path aside_path(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 void save_32d(const std::filesystem::path& path, const Scene32d& scene);
 void save_tja(const std::filesystem::path& path, const Track& track);

@@ -1,14 +1,16 @@
 // The setup dialogue on the text console: the video BIOS's information and
-// mode list, then questions for the display (size, pixel doubling, depth) and
-// the sound (card, output, rate). Choices the productions cannot draw are
-// refused and asked again; nothing is written until every answer is in.
+// mode list, then questions for the display (size, depth; pixel doubling only
+// where a size could be drawn either way) and the sound (card, the formats it
+// plays, rate). Enter takes the default each question shows. Choices the
+// productions cannot draw are refused and asked again; nothing is written
+// until every answer is in.
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "setup/sound_lines.h"
-#include "setup/vesa_modes.h"
+#include "common/vesa_modes.h"
 #include "setup/vmode_file.h"
 
 namespace vedasetup {

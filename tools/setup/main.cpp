@@ -12,9 +12,9 @@
 #include "platform/platform.h"
 #include "setup/interactive.h"
 #include "setup/sound_lines.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
-#include "setup/vesa_modes.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
+#include "common/vesa_modes.h"
 #include "setup/vmode_file.h"
 
 namespace {
@@ -127,6 +127,8 @@ void write_display(const std::string& path, const vedasetup::DisplayChoice& choi
     if (!vedasetup::write_vmode(path, choice, error))
         pctool::stop(1, "vedasetup: %s", error.c_str());
     conprintf("%s written: %s\n", path.c_str(), vedasetup::describe(choice).c_str());
+    if (choice.bpp == 8)
+        conprintf("  8 bits per pixel: the show appears in shades of grey\n");
 }
 
 void print_sound(const vedasetup::SoundChoice& choice)

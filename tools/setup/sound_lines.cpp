@@ -2,6 +2,7 @@
 #include "setup/sound_lines.h"
 
 #include "machine/dos.h"
+#include "setup/card_output.h"
 
 namespace vedasetup {
 
@@ -58,8 +59,14 @@ std::vector<std::string> sound_report(const SoundChoice& choice)
 {
     std::vector<std::string> lines;
     std::string heading = std::string("Sound: ") + device_type_name(choice.card);
-    if (choice.card != DeviceType::none)
-        heading += std::string(", ") + mix_mode_name(choice.mix) + " at " + std::to_string(choice.rate) + " Hz";
+    if (choice.card != DeviceType::none) {
+        const CardOutput played = card_output(choice);
+        heading += std::string(", plays ") + mix_mode_name(played.mix) + " at " + std::to_string(played.rate) +
+                   " Hz";
+        if (played.mix != choice.mix || played.rate != choice.rate)
+            heading += std::string(" (asked: ") + mix_mode_name(choice.mix) + " at " + std::to_string(choice.rate) +
+                       " Hz)";
+    }
     lines.push_back(heading);
     const std::string environment = environment_line(choice);
     if (!environment.empty())

@@ -1,11 +1,12 @@
-// Encoding, checking and writing of vmode.cfg.
+// Checking and writing a display choice as vmode.cfg.
 #include "setup/vmode_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "setup/vesa_modes.h"
+#include "common/vesa_modes.h"
+#include "display/display.h"
 
 namespace vedasetup {
 
@@ -15,7 +16,7 @@ int render_height(const DisplayChoice& choice) { return choice.doubling ? choice
 std::string refusal(const DisplayChoice& choice)
 {
     const int w = render_width(choice), h = render_height(choice);
-    if (w == 320 && h >= 200 && h <= 240)
+    if (rendersizeok(w, h))
         return {};
     char text[256];
     std::snprintf(text, sizeof text,
@@ -26,29 +27,11 @@ std::string refusal(const DisplayChoice& choice)
     return text;
 }
 
-std::array<uint8_t, 17> encode_vmode(const DisplayChoice& choice)
-{
-    std::array<uint8_t, 17> bytes{};
-    const int32_t fields[4] = {choice.mode, choice.width, choice.height, choice.bpp};
-    for (int f = 0; f < 4; f++)
-        for (int b = 0; b < 4; b++)
-            bytes[size_t(4 * f + b)] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * b));
-    bytes[16] = choice.doubling ? 1 : 0;
-    return bytes;
-}
-
 bool write_vmode(const std::string& path, const DisplayChoice& choice, std::string& error)
 {
-    const std::string fresh = path + ".new";
-    const auto bytes = encode_vmode(choice);
-    FILE* file = std::fopen(fresh.c_str(), "wb");
-    bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file && std::fclose(file) != 0)
-        written = false;
-    if (written && std::rename(fresh.c_str(), path.c_str()) == 0)
+    if (writevmode(path.c_str(), choice.mode, choice.width, choice.height, choice.bpp, choice.doubling ? 1 : 0) == 0)
         return true;
     error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(fresh.c_str());
     return false;
 }
 

@@ -1,9 +1,7 @@
-// vmode.cfg as the setup writes it: 17 bytes, int32 mode, width, height and
-// bits per pixel little-endian, then one byte, 1 for pixel doubling.
+// The display choice of the set-up, checked and written as vmode.cfg with
+// the engine's own size check and writer.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 namespace vedasetup {
@@ -21,14 +19,12 @@ struct DisplayChoice {
 int render_width(const DisplayChoice& choice);
 int render_height(const DisplayChoice& choice);
 
-// Why the productions cannot draw this choice (they render 320 pixels wide
-// and 200 to 240 high, the engine's checkrendersize rule); empty when they can.
+// Why the productions cannot draw this choice (the engine's rendersizeok);
+// empty when they can.
 std::string refusal(const DisplayChoice& choice);
 
-std::array<uint8_t, 17> encode_vmode(const DisplayChoice& choice);
-
-// Writes the file whole or not at all (a new file renamed over the old one);
-// false with `error` naming the file.
+// Writes the file whole or not at all (the engine's writevmode); false with
+// `error` naming the file and the reason.
 bool write_vmode(const std::string& path, const DisplayChoice& choice, std::string& error);
 
 // "mode 0x112 640x480x24, pixel doubling: renders 320x240" and the like.

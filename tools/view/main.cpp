@@ -8,10 +8,12 @@
 #include "core/timer.h"
 #include "display/display.h"
 #include "inspect/scene_view.h"
+#include "inspect/texture_list.h"
 #include "platform/platform.h"
-#include "setup/text_console.h"
-#include "setup/tool_args.h"
-#include "setup/vesa_modes.h"
+#include "common/text_console.h"
+#include "common/tool_args.h"
+#include "common/vesa_modes.h"
+#include "view/orbit.h"
 #include "view/playback.h"
 
 namespace {
@@ -26,13 +28,18 @@ constexpr const char* usage =
     "  --bpp B          bits per pixel: 8, 15, 16, 24 or 32 (default 32)\n"
     "  --double         render at half size and show every pixel as 2x2\n"
     "  --vmode FILE     take the display from a vmode.cfg instead\n"
-    "  --texture FILE   a 256x256 24-bit BMP for every object (default a checker)\n"
+    "  --texture FILE   a 256x256 24-bit BMP for every object (default: the ones\n"
+    "                   FILE.tex beside the scene names, else a checker)\n"
     "  --headlight      a white light at the camera even when the scene has lights\n"
     "\n"
-    "Keys: space or p pause, n or . one frame on, b or , one frame back, + and -\n"
-    "double and halve the speed, 0 back to the start, q or Escape quit. The keys\n"
-    "are read from the terminal (each ended by Enter); a key pressed in the\n"
-    "window ends the viewer. Without a track the camera looks at the whole scene.\n";
+    "Keys, in the window (or typed on standard input): space or p pause, n or .\n"
+    "one frame on, b or , one frame back, + (or =) and - double and halve the\n"
+    "speed, 0 back to the start, q or Escape quit; a line tells where the\n"
+    "playback stands after each key that changes it. Without a track the camera\n"
+    "circles the whole scene once in 20 seconds, and the keys move it round.\n";
+
+// Frames of the orbit around a scene without a track: 20 s at the frame clock's rate.
+constexpr int32_t orbit_frames = 364;
 
 void choose_display(const pctool::Arguments& args)
 {
@@ -84,27 +91,39 @@ int program_main()
     sceneview::SceneOptions options;
     if (auto v = args.value("scale"); v && (!pctool::parse_float(*v, options.scale) || !(options.scale > 0)))
         pctool::stop(1, "vedaview: --scale %s is not a positive number", v->c_str());
+    std::string listed;
     if (auto v = args.value("texture"))
         options.textures.push_back(*v);
+    else
+        options.textures = sceneview::listed_textures(files[0], listed);
     options.headlight = args.has("headlight");
     choose_display(args);
 
     conprintf("\xFE Loading %s\n", files[0].c_str());
+    if (!listed.empty())
+        conprintf("%s\n", listed.c_str());
     sceneview::SceneView view(files[0], files.size() > 1 ? files[1] : std::string(), options);
     std::vector<uint32_t> frame(size_t(DisplayState.width) * size_t(DisplayState.height) + 256);
     setupdisplay("vedaview");
 
-    vedaview::Playback playback(view.frames());
+    int32_t frames = view.frames();
+    if (view.automatic_camera()) {
+        vedaview::orbit_automatic_camera(orbit_frames);
+        frames = orbit_frames;
+        conprintf("No track: the camera circles the scene in %d frames.\n", orbit_frames);
+    }
+    vedaview::Playback playback(frames);
     conprintf("%s\n", playback.status().c_str());
     uint32_t last = FrameClock->load();
     for (;;) {
-        const bool pressed = keywaiting();
-        if (pressed && !playback.key(dos_readchar()))
+        using Outcome = vedaview::Playback::Outcome;
+        const Outcome outcome = keywaiting() ? playback.key(dos_readchar()) : Outcome::nothing;
+        if (outcome == Outcome::quit)
             break;
         const uint32_t now = FrameClock->load();
         playback.advance(now >= last ? now - last : 0); // the count restarts at midnight
         last = now;
-        if (pressed)
+        if (outcome == Outcome::changed)
             conprintf("%s\n", playback.status().c_str());
         view.draw(playback.index(), frame.data());
         present(frame.data());

@@ -13,8 +13,10 @@ void Playback::move(double frames)
         position_ += frames_;
 }
 
-bool Playback::key(int character)
+Playback::Outcome Playback::key(int character)
 {
+    const double position = position_, speed = speed_;
+    const bool paused = paused_;
     switch (character) {
     case ' ':
     case 'p':
@@ -38,10 +40,10 @@ bool Playback::key(int character)
     case 'q':
     case 'Q':
     case 0x1B:
-    case -1: return false;
+    case -1: return Outcome::quit;
     default: break;
     }
-    return true;
+    return position_ != position || speed_ != speed || paused_ != paused ? Outcome::changed : Outcome::nothing;
 }
 
 void Playback::advance(uint32_t ticks)

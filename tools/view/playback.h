@@ -12,11 +12,13 @@ class Playback {
 public:
     explicit Playback(int32_t frames) : frames_(frames > 0 ? frames : 1) {}
 
-    // What a key does; false for the keys that end the viewer.
+    // What a key did.
+    enum class Outcome { quit, changed, nothing };
     //   space, p: pause or go on      n, .: one frame on (pauses)
-    //   b, ,: one frame back (pauses) + -: twice or half the speed (1/16 to 16)
+    //   b, ,: one frame back (pauses) + = -: twice or half the speed (1/16 to 16)
     //   0: back to the first frame    q, Escape: quit
-    bool key(int character);
+    // Other keys, and + or - at the speed's end, do nothing.
+    Outcome key(int character);
     // `ticks` of the frame clock have passed.
     void advance(uint32_t ticks);
 

@@ -1,5 +1,5 @@
 // Console input and stops of the PC tools.
-#include "setup/text_console.h"
+#include "common/text_console.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The display modes the PC offers a program: VGA mode 13h (number 19) and
 // every VESA mode of the video BIOS's list that has a linear frame buffer,
-// asked through the VESA BIOS Extensions (4F00h, 4F01h) as the engine asks.
+// asked through the engine's VESA BIOS calls.
 #pragma once
 
 #include <vector>
@@ -17,7 +17,8 @@ struct DisplayMode {
 constexpr int vga_mode = 19;
 
 // VGA mode 13h first, then the VESA modes in the BIOS's order; only mode 13h
-// when no VBE 2.0 BIOS answers.
+// when no VBE 2.0 BIOS answers. Frees the engine's VBE blocks again: call it
+// before setting a mode up.
 std::vector<DisplayMode> offered_modes();
 
 // The first offered mode of that size and depth; VESA only when `vesa` is set

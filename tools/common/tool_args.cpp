@@ -1,5 +1,5 @@
 // Command tail words and options.
-#include "setup/tool_args.h"
+#include "common/tool_args.h"
 
 #include <cerrno>
 #include <cmath>
