@@ -51,12 +51,15 @@ void runeffect(const SceneParameters& scene, const ScenePictures& pictures, floa
     }
 }
 
-bool running(const SceneParameters& scene, int32_t previndex)
+bool running(const SceneParameters& scene, int32_t previndex, int32_t frames)
 {
     if (keywaiting())
         return false;
+    // A track of no more frames than the limit never brings the index to it:
+    // such a scene ends once the clock has passed its last frame, when the
+    // track has played once.
     if (scene.end == EndTest::onindex)
-        return previndex < scene.limit;
+        return previndex < scene.limit && (frames > scene.limit || static_cast<int32_t>(FrameClock->load()) < frames);
     return static_cast<int32_t>(FrameClock->load()) < scene.limit;
 }
 
@@ -99,7 +102,7 @@ void playscene(const SceneParameters& scene, const ScenePictures& pictures, int3
     const size_t framebytes = static_cast<size_t>(DisplayState.width) * DisplayState.height * 4;
     const Track& track = tracks[0];
     int32_t index = 0;
-    while (running(scene, index)) {
+    while (running(scene, index, frames)) {
         phase += scene.phasestep;
         for (Image32 cleared : scene.cleared)
             if (cleared)

@@ -50,6 +50,8 @@ int32_t doctorshift(float phase);   // scene 4: trunc(sin(phase * c30) * 128)
 
 // Loads the scene's files (when it names them), sets the timer rate, resets
 // the frame clock and plays frames until the end test fails or a key waits.
+// An end test on the index with a track of no more frames than the limit
+// ends when the clock reaches the frame count: the track has played once.
 // `frames` is the loaded track's frame count (read here when the scene loads
 // its files); `phase` is the production's accumulator, carried across scenes.
 void playscene(const SceneParameters& scene, const ScenePictures& pictures, int32_t& frames, float& phase);
