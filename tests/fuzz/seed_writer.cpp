@@ -96,7 +96,7 @@ void bmp_seeds(const fs::path& folder)
 Bytes pcx(const Bytes& runs)
 {
     Bytes b(128, 0);
-    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8;
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8, b[65] = 1;
     b.insert(b.end(), runs.begin(), runs.end());
     b.push_back(0x0C);
     for (int i = 0; i < 768; i++)
