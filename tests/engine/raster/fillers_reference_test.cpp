@@ -1,9 +1,10 @@
 // Every filler gives bit for bit the frame its plain statement gives, on
 // random faces: from under a pixel to more than the frame, across every
 // frame edge, with corners on and off pixel centres, random and coordinate
-// textures with texture coordinates that wrap, depths that differ, light
-// that differs per corner and channel, and (for glass) a frame that is
-// already drawn. Several run lengths, the usual 16 among them.
+// textures, texture coordinates that wrap and some past the int32 range of
+// 16.16, depths that differ, light that differs per corner and channel, and
+// (for glass) a frame that is already drawn. Several run lengths, the usual
+// 16 among them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,7 +45,10 @@ public:
         const float size = std::exp(std::uniform_real_distribution<float>(std::log(0.3f), std::log(700.0f))(random_));
         const float cx = (share(random_) * 1.6f - 0.3f) * static_cast<float>(width);
         const float cy = (share(random_) * 1.6f - 0.3f) * static_cast<float>(height);
-        const float texels = share(random_) < 0.2f ? 3000.0f : 300.0f;
+        // Some faces reach to where 16.16 coordinates pass the int32 range
+        // (32768 texels): there the steps wrap as the processor's adds do.
+        const float pick = share(random_);
+        const float texels = pick < 0.1f ? 32767.0f : pick < 0.3f ? 3000.0f : 300.0f;
         const bool flat = share(random_) < 0.2f; // parallel to the screen
         const float depth = 0.3f + 60.0f * share(random_);
         for (int i = 0; i < 3; i++) {
