@@ -50,9 +50,10 @@ int32_t loadbmp(const char* name, uint8_t* buffer, size_t buffersize)
     if ((infosize != 40 && infosize != 108 && infosize != 124) || planes != 1 || bitcount != 24 || compression != 0)
         bmperror(file);
     const int64_t rows = height < 0 ? -height : height;
-    const int64_t pixelbytes = width * 3 * rows;
-    if (width <= 0 || rows == 0 || pixelbytes > static_cast<int64_t>(buffersize))
+    const int64_t room = static_cast<int64_t>(buffersize);
+    if (width <= 0 || rows == 0 || width > room || rows > room || width * 3 * rows > room)
         bmperror(file);
+    const int64_t pixelbytes = width * 3 * rows;
 
     const size_t rowbytes = static_cast<size_t>(width) * 3;
     const size_t filerowbytes = (rowbytes + 3) & ~size_t{3};

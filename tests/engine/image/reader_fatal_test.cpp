@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"BmpMostNegativeHeight", false, bmp16(22, 0x80000000u), bmperror},
                     RefusedCase{"Bmp2000By2000", false, with32(bmp16(18, 2000), 22, 2000), bmperror},
                     RefusedCase{"Bmp320By300", false, with32(bmp16(18, 320), 22, 300), bmperror},
+                    RefusedCase{"BmpSizesWhoseProductPassesInt64", false,
+                                with32(bmp16(18, 0x7FFFFFFF), 22, 0x7FFFFFFF), bmperror},
                     RefusedCase{"BmpInformationHeaderCutShort", false, cut(bmp16(0, 0x4D42, 2), 30), bmperror},
                     RefusedCase{"PcxMissing", true, {}, "PCX file not found\n"},
                     RefusedCase{"Pcx1Bit", true, pcxwith(3, 1), pcxkind},
