@@ -119,6 +119,9 @@ class Golden : public testing::TestWithParam<GoldenRun> {};
 
 TEST_P(Golden, OutputMatchesTheRecordedTable)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "whole shows take minutes under ThreadSanitizer; the plain and ASan suites run this";
+#endif
     const GoldenRun& golden = GetParam();
     const std::string table = record(golden);
     if (std::getenv("VEDA_GOLDEN_UPDATE")) {
