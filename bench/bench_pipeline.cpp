@@ -132,16 +132,16 @@ void setscene()
     setcamera(0, 0);
 }
 
-// Argument: the vector width of the point loops (PointLanes: 0 scalar, 1 SSE2, 2 AVX).
+// Argument: the vector path of the point loops (VectorPath: 0 scalar, 1 SSE2, 2 AVX).
 void BM_addobject3d(benchmark::State& state)
 {
-    const PointLanes lanes = static_cast<PointLanes>(state.range(0));
-    if (!pointlanesavailable(lanes)) {
+    const VectorPath lanes = static_cast<VectorPath>(state.range(0));
+    if (!vectorpathavailable(lanes)) {
         state.SkipWithError("the processor lacks these lanes");
         return;
     }
-    const PointLanes saved = pointlanes;
-    pointlanes = lanes;
+    const VectorPath saved = vectorpath;
+    vectorpath = lanes;
     Lists lists;
     Sphere sphere;
     setscene();
@@ -154,7 +154,7 @@ void BM_addobject3d(benchmark::State& state)
     state.counters["faces_kept"] = static_cast<double>(curface);
     state.counters["time_per_point"] = benchmark::Counter(
         rings * segments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    pointlanes = saved;
+    vectorpath = saved;
 }
 BENCHMARK(BM_addobject3d)->Arg(0)->Arg(1)->Arg(2)->ArgName("lanes");
 

@@ -14,11 +14,14 @@ constexpr size_t bmpbuffersize = 263172;
 
 // Reads the pixel data of `name`: the bytes from the header's data offset up
 // to the header's file size, as far as the file holds them and the buffer has
-// room (a longer picture is cut at the buffer's end). Every buffer byte the
-// file does not supply is set to 0. Returns 0 when the data were read and 1
-// when the file cannot be opened. A header that is cut short or names a file
-// size below data offset + 2 prints "WaRNiNG: ERROR in BMP file...\n" and ends
-// the program with exit code 1.
+// room. Every buffer byte the file does not supply is set to 0. A picture
+// whose rows are padded or stored top first (negative height) is read row by
+// row into the same layout: rows of 3 x width bytes, bottom row first.
+// Returns 0 when the data were read and 1 when the file cannot be opened.
+// A header that is cut short, names a file size below data offset + 2, or
+// describes anything but an uncompressed 24-bit picture (one plane, a 40-,
+// 108- or 124-byte information header) whose pixels fit the buffer prints
+// "WaRNiNG: ERROR in BMP file...\n" and ends the program with exit code 1.
 int32_t loadbmp(const char* name, uint8_t* buffer, size_t buffersize);
 
 // Turns width x height pixels of blue, green, red bytes, bottom row first and

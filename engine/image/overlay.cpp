@@ -3,10 +3,11 @@
 // picture are visited, so no read or write leaves the 320 x 200 area.
 #include <algorithm>
 
+#include "core/vectorpaths.h"
 #include "image/effects.h"
-#include "image/vectorloop.h"
+#include "image/pixelkernels.h"
 
-PIXELKERNEL void overlay(const uint32_t* picture, Image32 frame, int32_t shift)
+void overlay(const uint32_t* picture, Image32 frame, int32_t shift)
 {
     // Frame column k shows picture column k + shift.
     if (shift <= -overlaywidth || shift >= overlaywidth)
@@ -16,10 +17,12 @@ PIXELKERNEL void overlay(const uint32_t* picture, Image32 frame, int32_t shift)
     for (int32_t r = 0; r < overlayheight; r++) {
         const uint32_t* in = picture + r * overlaywidth + first + shift;
         uint32_t* out = frame + r * overlaywidth + first;
-        vectorloop(end - first, [&](int32_t k) {
-            const uint32_t p = in[k];
-            const bool opaque = (p & 0x0000FFu) != 0 && (p & 0x00FF00u) != 0 && (p & 0xFF0000u) != 0;
-            out[k] = opaque ? (out[k] & 0xFF000000u) | (p & 0x00FFFFFFu) : out[k];
-        });
+#if VEDA_SSE2
+        if (vectorpath >= VectorPath::avx2) {
+            overlaypixelsavx2(in, out, end - first);
+            continue;
+        }
+#endif
+        overlaypixels(in, out, end - first);
     }
 }

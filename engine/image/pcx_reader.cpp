@@ -51,6 +51,18 @@ void loadpcx(const char* name, uint8_t* buffer, size_t buffersize)
         pcxerror("PCX file too short\n");
     }
 
+    // Only run-length coded pictures of one 8-bit plane are decoded here (not
+    // those of 1, 2 or 4 bits per pixel, several planes or 24-bit colour).
+    uint8_t header[headerbytes];
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file) != sizeof header) {
+        std::fclose(file);
+        pcxerror("PCX file too short\n");
+    }
+    if (header[0] != 0x0A || header[2] != 1 || header[3] != 8 || header[65] != 1) {
+        std::fclose(file);
+        pcxerror("PCX file is not an 8-bit picture\n");
+    }
+
     // Stream the run-length data through a small block; a count byte's value
     // byte may arrive with the next block.
     PixelSink sink{buffer, buffersize};

@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/vectorpaths.h"
 #include "image/effects.h"
-#include "image/vectorloop.h"
+#include "image/pixelkernels.h"
 
 namespace {
 
@@ -45,15 +46,15 @@ void mixrow(const Scale& s, int64_t r, int32_t x0, int32_t count, MixedRow& out)
 }
 
 // The vertical pass of one band of a destination row.
-PIXELKERNEL void mixcolumns(const MixedRow& top, const MixedRow& bottom, uint32_t wy, int32_t count, uint32_t* out)
+void mixcolumns(const MixedRow& top, const MixedRow& bottom, uint32_t wy, int32_t count, uint32_t* out)
 {
-    const uint32_t wt = 255 - wy;
-    vectorloop(count, [&](int32_t i) {
-        const uint32_t blue = ((top.bluered[i] & 0xFFFF) * wt + (bottom.bluered[i] & 0xFFFF) * wy) >> 16;
-        const uint32_t red = ((top.bluered[i] >> 16) * wt + (bottom.bluered[i] >> 16) * wy) >> 16;
-        const uint32_t green = (top.green[i] * wt + bottom.green[i] * wy) >> 16;
-        out[i] = red << 16 | green << 8 | blue;
-    });
+#if VEDA_SSE2
+    if (vectorpath >= VectorPath::avx2) {
+        mixpixelsavx2(top.bluered, top.green, bottom.bluered, bottom.green, wy, count, out);
+        return;
+    }
+#endif
+    mixpixels(top.bluered, top.green, bottom.bluered, bottom.green, wy, count, out);
 }
 
 } // namespace

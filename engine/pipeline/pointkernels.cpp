@@ -1,8 +1,8 @@
-// Eight points at a time where the processor has AVX, else four where SSE2
-// is there; the scalar references finish the run (and do all of it elsewhere).
+// Eight points at a time where vectorpath allows AVX, else four with SSE2;
+// the scalar references finish the run (and do all of it on the scalar path).
 #include "pipeline/pointkernels.h"
 
-#if defined(__SSE2__)
+#if VEDA_SSE2
 #include <emmintrin.h>
 
 #include "pipeline/pointlanes.h"
@@ -35,7 +35,7 @@ void lighttail(const LightSet& lights, const float* x, const float* y, const flo
     }
 }
 
-#if defined(__SSE2__)
+#if VEDA_SSE2
 
 struct Sse2 {
     using V = __m128;
@@ -62,35 +62,14 @@ struct Sse2 {
 
 } // namespace
 
-PointLanes pointlanes = pointlanesavailable(PointLanes::avx)    ? PointLanes::avx
-                        : pointlanesavailable(PointLanes::sse2) ? PointLanes::sse2
-                                                                : PointLanes::scalar;
-
-bool pointlanesavailable(PointLanes lanes)
-{
-    switch (lanes) {
-#if defined(__SSE2__)
-    case PointLanes::avx:
-        __builtin_cpu_init(); // also when called before the runtime's own constructors
-        return __builtin_cpu_supports("avx");
-    case PointLanes::sse2:
-        return true;
-#endif
-    case PointLanes::scalar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void projectpoints(const Projection& projection, const float* x, const float* y, const float* z,
                    float ox, float oy, float oz, int32_t count, float* outx, float* outy, float* outz)
 {
     int32_t m = 0;
-#if defined(__SSE2__)
-    if (pointlanes == PointLanes::avx)
+#if VEDA_SSE2
+    if (vectorpath >= VectorPath::avx)
         m = projectpointsavx(projection, x, y, z, ox, oy, oz, count, outx, outy, outz);
-    else if (pointlanes == PointLanes::sse2)
+    else if (vectorpath == VectorPath::sse2)
         m = projectlanes<Sse2>(projection, x, y, z, ox, oy, oz, count, outx, outy, outz);
 #endif
     projecttail(projection, x, y, z, ox, oy, oz, m, count, outx, outy, outz);
@@ -101,10 +80,10 @@ void lightpoints(const LightSet& lights, const float* x, const float* y, const f
                  float* lr, float* lg, float* lb)
 {
     int32_t m = 0;
-#if defined(__SSE2__)
-    if (pointlanes == PointLanes::avx)
+#if VEDA_SSE2
+    if (vectorpath >= VectorPath::avx)
         m = lightpointsavx(lights, x, y, z, nx, ny, nz, count, au, lr, lg, lb);
-    else if (pointlanes == PointLanes::sse2)
+    else if (vectorpath == VectorPath::sse2)
         m = lightlanes<Sse2>(lights, x, y, z, nx, ny, nz, count, au, lr, lg, lb);
 #endif
     lighttail(lights, x, y, z, nx, ny, nz, m, count, au, lr, lg, lb);

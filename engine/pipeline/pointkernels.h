@@ -1,20 +1,15 @@
 // The per-point loops of object submission: projection and lighting of a run
 // of points. They give exactly the values of projectpoint and lightpoint (the
-// references) for every point; with AVX they work on eight points at a time,
-// with SSE2 on four, with the same IEEE single-precision operations in the
-// same order.
+// references) for every point; where vectorpath allows AVX they work on eight
+// points at a time, SSE2 on four, with the same IEEE single-precision
+// operations in the same order.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vectorpaths.h"
 #include "pipeline/camera.h"
 #include "pipeline/light.h"
-
-// The vector width the loops use: the widest the processor has, unless a
-// test or benchmark picks another one that it has.
-enum class PointLanes { scalar, sse2, avx };
-extern PointLanes pointlanes;
-bool pointlanesavailable(PointLanes lanes);
 
 // Project points 0 .. count - 1 of (x, y, z), each translated by (ox, oy, oz),
 // into outx, outy and the depths outz.

@@ -1,8 +1,10 @@
 // The point loops eight points at a time, for processors with AVX. This file
-// alone is compiled for AVX and is only called once the processor is known
-// to have it, so it defines nothing but its two entry points and internal
-// code that no other file can pick up.
-#if defined(__AVX__)
+// is compiled for AVX and only called when vectorpath allows it, so it
+// defines nothing but its two entry points and internal code that no other
+// file can pick up.
+#include "core/vectorpaths.h"
+
+#if defined(__AVX__) && VEDA_SSE2
 #include <immintrin.h>
 
 #include "pipeline/pointlanes.h"

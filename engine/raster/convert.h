@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__)
+#include "core/vectorpaths.h"
+
+#if VEDA_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -19,7 +21,7 @@ namespace raster {
 
 inline int32_t nearest32(float f)
 {
-#if defined(__SSE2__)
+#if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
@@ -29,7 +31,7 @@ inline int32_t nearest32(float f)
 
 inline int32_t truncate32(float f)
 {
-#if defined(__SSE2__)
+#if VEDA_SSE2
     return _mm_cvttss_si32(_mm_set_ss(f));
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
@@ -67,7 +69,7 @@ template <int n> using intlanes = std::conditional_t<(n <= 4), v4si, v8si>;
 // Four lanes at once, each exactly as nearest32.
 inline v4si nearest4(v4sf f)
 {
-#if defined(__SSE2__)
+#if VEDA_SSE2
     return reinterpret_cast<v4si>(_mm_cvtps_epi32(reinterpret_cast<__m128>(f)));
 #else
     return v4si{nearest32(f[0]), nearest32(f[1]), nearest32(f[2]), nearest32(f[3])};
@@ -86,7 +88,7 @@ inline v8si shiftdown(const v8si& a, int32_t shift) { return {a.lo >> shift, a.h
 // The low 16 bits of one lane, straight into a general register.
 template <int lane> inline uint32_t low16(const v4si& v)
 {
-#if defined(__SSE2__)
+#if VEDA_SSE2
     return static_cast<uint32_t>(_mm_extract_epi16(reinterpret_cast<__m128i>(v), 2 * lane));
 #else
     return static_cast<uint32_t>(v[lane]) & 0xFFFF;
@@ -97,7 +99,7 @@ template <int lane> inline uint32_t low16(const v4si& v)
 // saturated at 255; top bytes 0.
 inline v4su addsaturate4(v4su a, v4su b)
 {
-#if defined(__SSE2__)
+#if VEDA_SSE2
     const __m128i sum = _mm_adds_epu8(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b));
     return reinterpret_cast<v4su>(sum) & 0xFFFFFF;
 #else

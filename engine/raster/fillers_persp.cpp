@@ -193,16 +193,18 @@ struct FourPixels {
     v4su lanes[4];
     v4su steps[4];
 
-    FourPixels(const v4si& first, const v4si& step)
+    // Unsigned lanes: the 16.16 values wrap as the processor's adds do.
+    FourPixels(const v4si& start, const v4si& delta)
     {
-        const v4si p1 = first + step, p2 = p1 + step, p3 = p2 + step;
-        const v4si low01 = __builtin_shufflevector(first, p1, 0, 4, 1, 5), low23 = __builtin_shufflevector(p2, p3, 0, 4, 1, 5);
-        const v4si high01 = __builtin_shufflevector(first, p1, 2, 6, 3, 7), high23 = __builtin_shufflevector(p2, p3, 2, 6, 3, 7);
-        lanes[0] = reinterpret_cast<v4su>(__builtin_shufflevector(low01, low23, 0, 1, 4, 5));
-        lanes[1] = reinterpret_cast<v4su>(__builtin_shufflevector(low01, low23, 2, 3, 6, 7));
-        lanes[2] = reinterpret_cast<v4su>(__builtin_shufflevector(high01, high23, 0, 1, 4, 5));
-        lanes[3] = reinterpret_cast<v4su>(__builtin_shufflevector(high01, high23, 2, 3, 6, 7));
-        const v4su four = reinterpret_cast<v4su>(step) << 2;
+        const v4su first = reinterpret_cast<v4su>(start), step = reinterpret_cast<v4su>(delta);
+        const v4su p1 = first + step, p2 = p1 + step, p3 = p2 + step;
+        const v4su low01 = __builtin_shufflevector(first, p1, 0, 4, 1, 5), low23 = __builtin_shufflevector(p2, p3, 0, 4, 1, 5);
+        const v4su high01 = __builtin_shufflevector(first, p1, 2, 6, 3, 7), high23 = __builtin_shufflevector(p2, p3, 2, 6, 3, 7);
+        lanes[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+        lanes[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+        lanes[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+        lanes[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+        const v4su four = step << 2;
         steps[0] = __builtin_shufflevector(four, four, 0, 0, 0, 0);
         steps[1] = __builtin_shufflevector(four, four, 1, 1, 1, 1);
         steps[2] = __builtin_shufflevector(four, four, 2, 2, 2, 2);
@@ -237,10 +239,11 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
         const uint8_t* __restrict table = LightTable;
         uint32_t u = static_cast<uint32_t>(a.lo[1]) << 8; // the texel column in the top byte
         const uint32_t du = static_cast<uint32_t>(da.lo[1]) << 8;
-        v4si level = __builtin_shufflevector(a.lo, a.hi, 2, 3, 4, 5);
-        const v4si step = __builtin_shufflevector(da.lo, da.hi, 2, 3, 4, 5);
+        // Unsigned lanes: the 16.16 values wrap as the processor's adds do.
+        v4su level = reinterpret_cast<v4su>(__builtin_shufflevector(a.lo, a.hi, 2, 3, 4, 5));
+        const v4su step = reinterpret_cast<v4su>(__builtin_shufflevector(da.lo, da.hi, 2, 3, 4, 5));
         for (int32_t i = 0; i < n; ++i) {
-            const v4si rows = (level >> 8) & 0xFF00;
+            const v4si rows = reinterpret_cast<v4si>((level >> 8) & 0xFF00);
             const uint32_t t = tex[raster::low16<3>(rows) | (u >> 24)];
             const uint32_t b = table[raster::low16<0>(rows) | (t & 0xFF)];
             const uint32_t g = table[raster::low16<1>(rows) | ((t >> 8) & 0xFF)];

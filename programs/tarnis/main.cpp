@@ -24,9 +24,6 @@ constexpr size_t spritebytes = 256 * 256 * 4;
 constexpr size_t fullbytes = 320 * 240 * 4;
 constexpr size_t overlaybytes = 320 * 200 * 4;
 
-const char* const texturefiles[10] = {"ashwood.bmp", "brume4.bmp", "brume4.bmp", "plinta.bmp", "brume5.bmp",
-                                      "ashwood.bmp", "text01.bmp", "kirke.bmp",  "bah.bmp",    "glyph32.bmp"};
-
 } // namespace
 
 int program_main()
@@ -60,10 +57,7 @@ int program_main()
     smpg_loadsoundtrack("song1.mp3", 0);
 
     conprintf("\xFE Loading objects\n");
-    read32dfile("chapel3.32d");
-    int32_t frames = readtjafile("chapel3.tja");
-    for (int32_t i = 0; i < numobjects; i++)
-        prepobject(i);
+    int32_t frames = loadscene(showscenes[0]);
 
     for (int i = 0; i < 10; i++)
         loadpicture(texturefiles[i], loadingbuffer, textures[i], 256, 256);
@@ -87,34 +81,15 @@ int program_main()
     setflareimages(largeflare, smallflare);
 
     settimerrate(160);
-    EngineSettings.perspective = 1.0f;
     EngineSettings.depthoffset = 0.0f;
     FrameClock->store(0);
     smpg_play();
     FrameClock->store(0);
 
-    const ScenePictures pictures{textures, lightflare, frameoverlay, scaledsmoke, credits, doctor};
+    const ScenePictures pictures{textures, lightflare, frameoverlay, scaledsmoke, credits, doctor, {frameA, frameB}};
     float phase = 0.0f;
-
-    // Scene 1 plays the chapel loaded above; its timer rate is smpg_play's.
-    const SceneParameters chapel{nullptr, nullptr, 5.0f, 0, IndexRule::cyclic, 0, EndTest::onindex, 800, 1.0f,
-                                 {frameA, nullptr}, frameA, -1, Effect::overlay, frameA};
-    playscene(chapel, pictures, frames, phase);
-
-    EngineSettings.perspective = 0.77f;
-    EngineSettings.depthoffset = 0.0f;
-    const SceneParameters road{"roa.32d", "roa.tja", 1.0f, 50, IndexRule::jittered, 400, EndTest::onclock, 200, 4.0f,
-                               {frameB, nullptr}, frameB, 8, Effect::crossfadeoverlay, frameA};
-    playscene(road, pictures, frames, phase);
-
-    const SceneParameters boxes{"boxworld.32d", "boxworld.tja", 3.0f, 0, IndexRule::windowed, 500, EndTest::onclock,
-                                200, 1.0f, {frameA, frameB}, frameB, 8, Effect::crossfade, frameA};
-    playscene(boxes, pictures, frames, phase);
-
-    EngineSettings.nearclip = 200.0f;
-    const SceneParameters figure{"yoman.32d", "yoman.tja", 5.0f, 40, IndexRule::cyclic, 0, EndTest::onclock, 340, 8.0f,
-                                 {frameA, nullptr}, frameA, 8, Effect::slidingoverlay, frameA};
-    playscene(figure, pictures, frames, phase);
+    for (const SceneParameters& scene : showscenes)
+        playscene(scene, pictures, frames, phase);
 
     loadpicture("endlogo.bmp", loadingbuffer, credits, 320, 240);
     present(credits);

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/sceneframe.h"
 #include "core/timer.h"
-#include "image/effects.h"
 #include "display/display.h"
-#include "pipeline/pipeline.h"
-#include "raster/raster.h"
-#include "scene/renderlist.h"
+#include "image/effects.h"
 #include "scene/scene.h"
 
 namespace {
@@ -22,41 +20,36 @@ long double sine(float phase, float factor)
     return std::sin(static_cast<long double>(phase) * static_cast<long double>(factor));
 }
 
-void loadscene(const SceneParameters& scene, int32_t& frames)
-{
-    EngineSettings.scenescale = scene.scale;
-    read32dfile(scene.scenefile);
-    frames = readtjafile(scene.trackfile);
-    for (int32_t i = 0; i < numobjects; i++)
-        prepobject(i);
-}
-
 void runeffect(const SceneParameters& scene, const ScenePictures& pictures, float phase)
 {
     const int32_t pixels = DisplayState.width * DisplayState.height;
+    const Image32 render = pictures.frames[scene.render], output = pictures.frames[scene.output];
     switch (scene.effect) {
     case Effect::overlay:
-        overlay(pictures.frameoverlay, scene.output, 0);
+        overlay(pictures.frameoverlay, output, 0);
         break;
     case Effect::crossfadeoverlay:
-        crossfade(pictures.scaledsmoke, scene.render, scene.output, pixels, smokeamount(phase));
-        overlay(pictures.frameoverlay, scene.output, 0);
+        crossfade(pictures.scaledsmoke, render, output, pixels, smokeamount(phase));
+        overlay(pictures.frameoverlay, output, 0);
         break;
     case Effect::crossfade:
-        crossfade(scene.render, pictures.credits, scene.output, pixels, creditsamount(phase));
+        crossfade(render, pictures.credits, output, pixels, creditsamount(phase));
         break;
     case Effect::slidingoverlay:
-        overlay(pictures.doctor, scene.output, doctorshift(phase));
+        overlay(pictures.doctor, output, doctorshift(phase));
         break;
     }
 }
 
-bool running(const SceneParameters& scene, int32_t previndex)
+bool running(const SceneParameters& scene, int32_t previndex, int32_t frames)
 {
     if (keywaiting())
         return false;
+    // A track of no more frames than the limit never brings the index to it:
+    // such a scene ends once the clock has passed its last frame, when the
+    // track has played once.
     if (scene.end == EndTest::onindex)
-        return previndex < scene.limit;
+        return previndex < scene.limit && (frames > scene.limit || static_cast<int32_t>(FrameClock->load()) < frames);
     return static_cast<int32_t>(FrameClock->load()) < scene.limit;
 }
 
@@ -88,41 +81,42 @@ int32_t smokeamount(float phase) { return static_cast<int32_t>(sine(phase, c30) 
 int32_t creditsamount(float phase) { return static_cast<int32_t>(88.0L - sine(phase, c20) * 90.0L); }
 int32_t doctorshift(float phase) { return static_cast<int32_t>(sine(phase, c30) * 128.0L); }
 
+int32_t framesneeded(const SceneParameters& scene)
+{
+    return scene.end == EndTest::onindex ? scene.limit + 1 : scene.limit;
+}
+
+int32_t loadscene(const SceneParameters& scene)
+{
+    EngineSettings.scenescale = scene.scale;
+    read32dfile(scene.scenefile);
+    const int32_t frames = readtjafile(scene.trackfile);
+    for (int32_t i = 0; i < numobjects; i++)
+        prepobject(i);
+    return frames;
+}
+
 void playscene(const SceneParameters& scene, const ScenePictures& pictures, int32_t& frames, float& phase)
 {
-    if (scene.scenefile)
-        loadscene(scene, frames);
+    EngineSettings.perspective = scene.perspective;
+    EngineSettings.nearclip = scene.nearclip;
+    if (!scene.preloaded)
+        frames = loadscene(scene);
     if (scene.timerrate)
         settimerrate(static_cast<uint8_t>(scene.timerrate));
     FrameClock->store(0);
 
     const size_t framebytes = static_cast<size_t>(DisplayState.width) * DisplayState.height * 4;
-    const Track& track = tracks[0];
+    const ObjectTextures textures{pictures.textures, texturecycle, scene.fixedtexture};
     int32_t index = 0;
-    while (running(scene, index)) {
+    while (running(scene, index, frames)) {
         phase += scene.phasestep;
-        for (Image32 cleared : scene.cleared)
-            if (cleared)
-                std::memset(cleared, 0, framebytes);
+        for (int32_t cleared : scene.cleared)
+            if (cleared >= 0)
+                std::memset(pictures.frames[cleared], 0, framebytes);
         index = trackindex(scene.rule, static_cast<int32_t>(FrameClock->load()), scene.window, frames);
-
-        clearlist3d();
-        setcamera(0, index);
-        const float px = track.px[index], py = track.py[index], pz = track.pz[index];
-        for (int32_t i = 0; i < numobjects; i++) {
-            int32_t mode = objects[i].doublesided ? 10 : 5;
-            int32_t texture = scene.fixedtexture >= 0 ? scene.fixedtexture : i % 9;
-            addobject3d(i, -px, -py, -pz, mode, pictures.textures[texture]);
-        }
-        for (int32_t i = 0; i < numomnilights; i++) {
-            omnilights[i].flare = pictures.lightflare;
-            addlight3d(i, -px, -py, -pz);
-        }
-        sortlist3d();
-        drawlist3d(scene.render);
-        drawflares(scene.render);
-
+        drawsceneframe(index, pictures.frames[scene.render], textures, pictures.lightflare, numomnilights);
         runeffect(scene, pictures, phase);
-        present(scene.output);
+        present(pictures.frames[scene.output]);
     }
 }

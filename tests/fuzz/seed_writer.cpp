@@ -87,6 +87,14 @@ void bmp_seeds(const fs::path& folder)
     save(folder, "8x4-two-bytes-more", bmp(8, 4, 2));
     save(folder, "size-below-offset", bmp(4, 4, 0, 4000));
     save(folder, "claims-a-megabyte", bmp(4, 4, 1u << 20));
+    // Rows of 15 bytes padded to 16, stored top first: read row by row.
+    Bytes topdown = bmp(5, 3);
+    for (int i = 0; i < 4; i++)
+        topdown[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(-3) >> (8 * i));
+    save(folder, "top-down-padded", topdown);
+    Bytes eightbit = bmp(16, 16);
+    eightbit[28] = 8;
+    save(folder, "eight-bit-refused", eightbit);
     Bytes header = bmp(4, 4);
     header.resize(10);
     save(folder, "cut-in-header", header);
@@ -96,7 +104,7 @@ void bmp_seeds(const fs::path& folder)
 Bytes pcx(const Bytes& runs)
 {
     Bytes b(128, 0);
-    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8;
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8, b[65] = 1;
     b.insert(b.end(), runs.begin(), runs.end());
     b.push_back(0x0C);
     for (int i = 0; i < 768; i++)

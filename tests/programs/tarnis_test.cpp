@@ -2,6 +2,10 @@
 // checked by its console bytes (code page 865), exit code and frames.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "support/show_run.h"
 
 namespace {
@@ -50,6 +54,38 @@ TEST(Tarnis, WholeShowWithoutKeyThenClosingPicture)
     // The splash, every scene frame and the closing picture.
     double expected = 1 + chapel_frames + road_frames + boxes_frames + figure_frames + 1;
     EXPECT_NEAR(static_cast<double>(run.frame_files.size()), expected, 4.0);
+}
+
+// The first `frames` records of the pack's chapel3.tja, with that count.
+std::string chapel_track(int32_t frames)
+{
+    std::ifstream in(support::content_path("chapel3.tja"), std::ios::binary);
+    std::string track((std::istreambuf_iterator<char>(in)), {});
+    track.resize(13 + 28 * static_cast<size_t>(frames));
+    std::memcpy(&track[9], &frames, 4);
+    return track;
+}
+
+// Scene 1 ends when its index reaches 800; a track of 800 frames or fewer
+// never gets there, and the scene ends when the track has played once.
+TEST(Tarnis, ChapelTrackOfAtMostEightHundredFramesPlaysOnce)
+{
+    for (int32_t frames : {100, 800}) {
+        SCOPED_TRACE(frames);
+        ShowRunner runner;
+        ShowOptions options;
+        options.fps = fps;
+        options.frames = true;
+        options.files["chapel3.tja"] = chapel_track(frames);
+        options.keys_s = {300};
+        auto run = runner.run(options);
+        ASSERT_FALSE(run.result.timed_out);
+        EXPECT_EQ(run.result.exit_code, 0);
+        EXPECT_EQ(run.result.out, startup_without_sound() + banner);
+        // Scene 1 plays one frame too many at most: the clock is tested before each frame.
+        double expected = 1 + frames / 18.2065 * fps + road_frames + boxes_frames + figure_frames + 1;
+        EXPECT_NEAR(static_cast<double>(run.frame_files.size()), expected, 4.0);
+    }
 }
 
 TEST(Tarnis, KeyDuringAScenesEndsItAndEveryLaterLoop)

@@ -26,9 +26,11 @@ ShowRun ShowRunner::run(const ShowOptions& options)
     fs::create_directories(work + "/frames");
     for (const auto& entry : fs::directory_iterator(support::content_path())) {
         std::string name = entry.path().filename().string();
-        if (!options.missing.count(name))
+        if (!options.missing.count(name) && !options.files.count(name))
             fs::create_symlink(entry.path(), work + "/" + name);
     }
+    for (const auto& [name, bytes] : options.files)
+        std::ofstream(work + "/" + name, std::ios::binary) << bytes;
 
     support::ProcessOptions process;
     process.cwd = work;

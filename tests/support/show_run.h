@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct ShowOptions {
     double fps = 10;                   // MACHINE_CLOCK=step:fps
     std::vector<double> keys_s;        // MACHINE_KEYS
     std::set<std::string> missing;     // content files left out
+    std::map<std::string, std::string> files; // files written in place of the pack's (name, bytes)
     std::string card = "none";         // MACHINE_CARD
     bool frames = false;               // capture frames (MACHINE_VIDEO=png:DIR)
     bool sound = false;                // capture sound (MACHINE_AUDIO=wav:FILE)

@@ -25,7 +25,7 @@ namespace {
 
 class PackScene : public ShowTest, public ::testing::WithParamInterface<ShowScene> {};
 
-std::string scene_name(const ::testing::TestParamInfo<ShowScene>& info) { return info.param.name; }
+std::string scene_name(const ::testing::TestParamInfo<ShowScene>& info) { return scene_stem(info.param); }
 
 struct V {
     float x, y, z;
@@ -45,8 +45,8 @@ TEST_P(PackScene, TrackCoversTheScene)
     support::ConsoleCapture console;
     const int32_t frames = load_scene(scene);
     EXPECT_EQ(console.bytes(), "");
-    EXPECT_GE(frames, scene.frames_needed);
-    std::ifstream file(support::content_path(std::string(scene.name) + ".tja"), std::ios::binary | std::ios::ate);
+    EXPECT_GE(frames, framesneeded(scene));
+    std::ifstream file(support::content_path(scene.trackfile), std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<int64_t>(file.tellg()), 13 + 28 * static_cast<int64_t>(frames)) << "one record per counted frame";
 }
 
@@ -101,7 +101,7 @@ TEST_P(PackScene, EveryFrameFitsTheRenderLists)
     EXPECT_LE(most_objects, 260);
     RecordProperty("most_points", most_points);
     RecordProperty("most_faces", most_faces);
-    std::printf("%s: at most %d points, %d faces, %d entries in a frame\n", scene.name, most_points, most_faces, most_objects);
+    std::printf("%s: at most %d points, %d faces, %d entries in a frame\n", scene_stem(scene).c_str(), most_points, most_faces, most_objects);
 }
 
 // Each scene has point lights and both mapped objects and objects whose
@@ -142,10 +142,10 @@ TEST_P(PackScene, FramesAreCoveredWithSurfaces)
 {
     const ShowScene& scene = GetParam();
     const Showing* expected = std::find_if(std::begin(showing), std::end(showing),
-                                           [&](const Showing& s) { return std::string(s.name) == scene.name; });
+                                           [&](const Showing& s) { return std::string(s.name) == scene_stem(scene); });
     ASSERT_NE(expected, std::end(showing));
     const int32_t frames = load_scene(scene);
-    for (int32_t f = 0; f < scene.frames_needed; f += 25)
+    for (int32_t f = 0; f < framesneeded(scene); f += 25)
         EXPECT_GE(covered_share(render_frame(scene, std::min(f, frames - 1), background, false)), expected->least_covered)
             << "frame " << f;
 }
@@ -172,7 +172,7 @@ TEST_P(PackScene, OpenSurfacesFaceTheCamera)
 {
     const ShowScene& scene = GetParam();
     const Shell* shell = std::find_if(std::begin(shells), std::end(shells),
-                                      [&](const Shell& s) { return std::string(s.scene) == scene.name; });
+                                      [&](const Shell& s) { return std::string(s.scene) == scene_stem(scene); });
     ASSERT_NE(shell, std::end(shells));
     const int32_t frames = load_scene(scene);
     std::vector<int32_t> only;
@@ -182,7 +182,7 @@ TEST_P(PackScene, OpenSurfacesFaceTheCamera)
     ASSERT_EQ(only.size(), shell->objects.size());
     double front = 0;
     int samples = 0;
-    for (int32_t f = 0; f < scene.frames_needed; f += 40, samples++) {
+    for (int32_t f = 0; f < framesneeded(scene); f += 40, samples++) {
         const int32_t frame = std::min(f, frames - 1);
         EngineSettings.drawfront = 1;
         EngineSettings.drawback = 0;
@@ -201,7 +201,7 @@ TEST_P(PackScene, FramesAreLit)
 {
     const ShowScene& scene = GetParam();
     const int32_t frames = load_scene(scene);
-    for (int32_t f = 0; f < scene.frames_needed; f += 50) {
+    for (int32_t f = 0; f < framesneeded(scene); f += 50) {
         const std::vector<uint32_t> pixels = render_frame(scene, std::min(f, frames - 1));
         double sum = 0;
         size_t covered = 0;
@@ -226,12 +226,12 @@ TEST_P(PackScene, ShotsWhenAsked)
     const int32_t frames = load_scene(scene);
     for (int32_t f = 0; f < frames; f += std::max(1, frames / 12)) {
         char name[512];
-        std::snprintf(name, sizeof name, "%s/%s_%04d.png", folder, scene.name, f);
+        std::snprintf(name, sizeof name, "%s/%s_%04d.png", folder, scene_stem(scene).c_str(), f);
         EXPECT_EQ(save_png(name, render_frame(scene, f), render_width, render_height), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, PackScene, ::testing::ValuesIn(show_scenes), scene_name);
+INSTANTIATE_TEST_SUITE_P(Pack, PackScene, ::testing::ValuesIn(showscenes), scene_name);
 
 } // namespace
 } // namespace content_test

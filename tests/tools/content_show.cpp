@@ -3,11 +3,9 @@
 
 #include <algorithm>
 
-
 #include "image/bmp.h"
 #include "image/tables.h"
 #include "machine/host/video_png_file.h"
-#include "pipeline/pipeline.h"
 #include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
@@ -40,8 +38,10 @@ void ShowTest::SetUp()
     EngineSettings.depthoffset = 0.0f;
     initlist3d(40000, 40000, 260);
     buildtables();
-    for (const char* file : texture_files)
+    for (const char* file : texturefiles)
         textures_.push_back(load_picture(file, 256, 256));
+    for (std::vector<uint32_t>& texture : textures_)
+        images_.push_back(texture.data());
     light_flare_ = load_picture("flare2.bmp", 256, 256);
     large_flare_ = load_picture("flare32.bmp", 256, 256);
     small_flare_ = load_picture("flare.bmp", 256, 256);
@@ -58,46 +58,49 @@ void ShowTest::TearDown()
     DisplayState = DisplayStateRecord{};
 }
 
+std::string scene_stem(const ShowScene& scene)
+{
+    const std::string file = scene.scenefile;
+    return file.substr(0, file.rfind('.'));
+}
+
 int32_t ShowTest::load_scene(const ShowScene& scene)
 {
     freescene();
     freetrack(0);
-    EngineSettings.scenescale = scene.scale;
     EngineSettings.perspective = scene.perspective;
     EngineSettings.nearclip = scene.nearclip;
-    read32dfile(support::content_path(std::string(scene.name) + ".32d").c_str());
-    const int32_t frames = readtjafile(support::content_path(std::string(scene.name) + ".tja").c_str());
-    for (int32_t i = 0; i < numobjects; i++)
-        prepobject(i);
-    return frames;
+    const std::string scenefile = support::content_path(scene.scenefile), trackfile = support::content_path(scene.trackfile);
+    ShowScene inpack = scene;
+    inpack.scenefile = scenefile.c_str();
+    inpack.trackfile = trackfile.c_str();
+    return loadscene(inpack);
 }
 
-void ShowTest::submit_frame(const ShowScene& scene, int32_t frame, bool lights, const std::vector<int32_t>* only)
+ObjectTextures ShowTest::object_textures(const ShowScene& scene)
 {
-    clearlist3d();
-    setcamera(0, frame);
-    const float ox = -tracks[0].px[frame], oy = -tracks[0].py[frame], oz = -tracks[0].pz[frame];
-    for (int32_t i = 0; i < numobjects; i++) {
-        if (only && std::find(only->begin(), only->end(), i) == only->end())
-            continue;
-        const size_t texture = scene.textures_mod9 ? static_cast<size_t>(i % 9) : 8;
-        addobject3d(i, ox, oy, oz, objects[i].doublesided ? 10 : 5, textures_[texture].data());
-    }
-    for (int32_t i = 0; lights && i < numomnilights; i++) {
-        omnilights[i].flare = light_flare_.data();
-        addlight3d(i, ox, oy, oz);
-    }
+    return {images_.data(), texturecycle, scene.fixedtexture};
+}
+
+void ShowTest::submit_frame(const ShowScene& scene, int32_t frame, bool lights)
+{
+    submitsceneframe(frame, object_textures(scene), light_flare_.data(), lights ? numomnilights : 0);
 }
 
 std::vector<uint32_t> ShowTest::render_frame(const ShowScene& scene, int32_t frame, uint32_t background, bool lights,
                                              const std::vector<int32_t>* only)
 {
+    // Objects left out draw no faces.
+    std::vector<int32_t> faces(static_cast<size_t>(numobjects));
+    for (int32_t i = 0; i < numobjects; i++) {
+        faces[i] = objects[i].numfaces;
+        if (only && std::find(only->begin(), only->end(), i) == only->end())
+            objects[i].numfaces = 0;
+    }
     std::vector<uint32_t> pixels(static_cast<size_t>(render_width) * render_height + 256, background);
-    submit_frame(scene, frame, lights, only);
-    sortlist3d();
-    drawlist3d(pixels.data());
-    if (lights)
-        drawflares(pixels.data());
+    drawsceneframe(frame, pixels.data(), object_textures(scene), light_flare_.data(), lights ? numomnilights : 0);
+    for (int32_t i = 0; i < numobjects; i++)
+        objects[i].numfaces = faces[i];
     pixels.resize(static_cast<size_t>(render_width) * render_height);
     return pixels;
 }

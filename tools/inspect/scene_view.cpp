@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/sceneframe.h"
 #include "core/console.h"
 #include "image/tables.h"
-#include "pipeline/pipeline.h"
 #include "raster/raster.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
@@ -22,6 +22,8 @@ SceneView::SceneView(const std::string& scene, const std::string& track, const S
         textures_.push_back(file.empty() ? checker_texture() : load_texture(file));
     if (textures_.empty())
         textures_.push_back(checker_texture());
+    for (Picture& texture : textures_)
+        images_.push_back(texture.data());
 
     // The productions' lists and drawing settings; light colours from a fixed
     // seed so that a picture comes out the same every time.
@@ -138,29 +140,16 @@ void SceneView::place_automatic_camera()
 void SceneView::draw(int32_t index, Image32 frame)
 {
     std::memset(frame, 0, size_t(DisplayState.width) * size_t(DisplayState.height) * 4);
-    clearlist3d();
-    setcamera(0, index);
-    const Track& track = tracks[0];
-    const float px = track.px[index], py = track.py[index], pz = track.pz[index];
     if (headlight_ >= 0) {
         Omnilight& light = omnilights[headlight_];
-        light.x = px;
-        light.y = py;
-        light.z = pz;
+        light.x = tracks[0].px[index];
+        light.y = tracks[0].py[index];
+        light.z = tracks[0].pz[index];
         light.stampx = -1; // never stamped: no flares for it
     }
-    for (int32_t i = 0; i < numobjects; i++)
-        addobject3d(i, -px, -py, -pz, objects[i].doublesided ? 10 : 5,
-                    textures_[size_t(i) % textures_.size()].data());
-    for (int32_t i = 0; i < numomnilights; i++) {
-        if (i == headlight_)
-            continue;
-        omnilights[i].flare = sprite_.data();
-        addlight3d(i, -px, -py, -pz);
-    }
-    sortlist3d();
-    drawlist3d(frame);
-    drawflares(frame);
+    // The headlight, the last omnilight, lights the scene but has no sprite.
+    const int32_t lights = headlight_ >= 0 ? headlight_ : numomnilights;
+    drawsceneframe(index, frame, {images_.data(), static_cast<int32_t>(images_.size()), -1}, sprite_.data(), lights);
 }
 
 } // namespace sceneview

@@ -46,6 +46,7 @@ private:
     float farthest_reach() const;
 
     std::vector<Picture> textures_;
+    std::vector<Image32> images_; // textures_ as the engine takes them
     Picture sprite_, large_, small_;
     int32_t frames_ = 1;
     bool automatic_ = false;

@@ -2,7 +2,6 @@
 // render lists and the doubling buffer, made to fail one at a time in a child.
 // Each stop must print its message, exit with code 1 and give the machine
 // back (text mode, the BIOS's timer) before it ends.
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,38 +15,11 @@
 #include "fault_machine.h"
 #include "scene/renderlist.h"
 #include "scene/scene.h"
+#include "support/calloc_hook.h"
 #include "support/machine_harness.h"
 #include "support/temp_dir.h"
 
-// calloc of this test program, which every engine allocation that is tested
-// for failure goes through. It passes every call on to the allocator in use
-// (the sanitizer's when there is one, else the C library's) except the one
-// the test arms.
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __interceptor_calloc(size_t count, size_t size) __attribute__((weak));
-
 namespace {
-// Calls to let through before the one that fails; -1: none fails.
-std::atomic<int> calloc_passes{-1};
-} // namespace
-
-// Not instrumented for the thread sanitizer: the C library calls it while it
-// starts a thread, before the sanitizer knows the thread.
-extern "C" __attribute__((no_sanitize("thread"))) void* calloc(size_t count, size_t size)
-{
-    int passes = calloc_passes.load(std::memory_order_relaxed);
-    if (passes >= 0) {
-        calloc_passes.store(passes - 1, std::memory_order_relaxed);
-        if (passes == 0)
-            return nullptr;
-    }
-    return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
-}
-
-namespace {
-
-// The next `passes` calls of calloc succeed, the one after fails, later ones succeed.
-void fail_calloc_after(int passes) { calloc_passes.store(passes, std::memory_order_relaxed); }
 
 void put32(std::string& bytes, uint32_t value)
 {
@@ -127,7 +99,7 @@ protected:
                 hooktimer(13240, no_callback);
             }
             fault::report_machine_at_exit();
-            fail_calloc_after(passes);
+            calloc_hook::fail_after(passes);
             stage.allocate(folder);
         });
     }
@@ -169,7 +141,7 @@ TEST_F(AllocationFaultTest, NoMemoryForTheDoublingBufferStopsInTextMode)
 {
     const support::ChildResult result = support::run_in_child([&] {
         fault::report_machine_at_exit();
-        fail_calloc_after(0);
+        calloc_hook::fail_after(0);
         initdisplay(fault::write_vmode(folder, 0x101, 640, 480, 8, 1).c_str());
     });
     EXPECT_TRUE(result.exited);

@@ -3,6 +3,7 @@
 // picture written by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -82,9 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FileCutShort", 1000, 0, 50000, 54, bmpbuffersize, 3000},
         // Pixel data further into the file than 54 bytes.
         ReadCase{"LargerHeader", texture, 0, 0, 138, bmpbuffersize, texturebytes},
-        // A picture larger than the buffer is cut at the buffer's end.
-        ReadCase{"LargerThanBuffer", 320 * 300, 0, 0, 54, bmpbuffersize, bmpbuffersize},
-        ReadCase{"SmallBuffer", texture, 0, 0, 54, 1001, 1001},
+        // More pixel bytes than the header's picture holds: the buffer's share.
+        ReadCase{"LongerThanBuffer", 320 * 300, 0, 0, 54, bmpbuffersize, bmpbuffersize},
         // File size = offset + 2, the smallest the header may name.
         ReadCase{"TwoBytes", 0, 2, 2, 54, bmpbuffersize, 2}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
@@ -103,7 +103,7 @@ TEST(LoadBmp, DataOffsetPastTheEndOfTheFileGivesZeros)
     const std::string path = dir.file("far.bmp");
     Bytes buffer(2000, stale);
     // Offset 500000 lies beyond the 84-byte file.
-    Bytes file = bmpfile(pixeldata(10), 256, 256, 1000000, 54);
+    Bytes file = bmpfile(pixeldata(10), 16, 16, 1000000, 54);
     put32(file, 10, 500000);
     writefile(path, file);
     EXPECT_EQ(loadbmp(path.c_str(), buffer.data(), buffer.size()), 0);
@@ -126,6 +126,49 @@ TEST(BmpToImage, TurnsBottomUpBgrIntoTopDownPixels)
     // The file's first pixel is the image's bottom-left one.
     EXPECT_EQ(image[(height - 1) * width], uint32_t{pixelbyte(0, 2)} << 16 | uint32_t{pixelbyte(0, 1)} << 8 | pixelbyte(0, 0));
     EXPECT_EQ(image[width * height], 0xCCCCCCCCu);
+}
+
+// Layouts other than bottom-up rows without padding: each loads as the plain
+// bottom-up data of the same picture do.
+TEST(LoadBmp, PaddedTopDownAndLaterHeadersLoadUpright)
+{
+    struct Layout {
+        const char* name;
+        int32_t width;
+        bool topdown;
+        uint32_t infosize;
+    };
+    const Layout layouts[] = {{"padded", 5, false, 40},        {"padded top-down", 5, true, 40},
+                              {"top-down", 4, true, 40},       {"padded by two", 2, false, 40},
+                              {"version 4 header", 4, false, 108}, {"version 5 top-down", 7, true, 124}};
+    constexpr int32_t height = 3;
+    const support::TempDir dir;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const size_t rowbytes = static_cast<size_t>(l.width) * 3, filerow = (rowbytes + 3) & ~size_t{3};
+        const Bytes plain = pixeldata(static_cast<size_t>(l.width) * height); // bottom row first
+        Bytes data(filerow * height, 0x55);
+        for (int32_t r = 0; r < height; r++) {
+            const int32_t source = l.topdown ? height - 1 - r : r;
+            std::copy_n(plain.begin() + static_cast<ptrdiff_t>(source * rowbytes), rowbytes,
+                        data.begin() + static_cast<ptrdiff_t>(r * filerow));
+        }
+        const uint32_t offset = 14 + l.infosize;
+        Bytes file = bmpfile(data, l.width, l.topdown ? -height : height,
+                             static_cast<uint32_t>(offset + data.size()), offset);
+        put32(file, 14, l.infosize);
+        const std::string path = dir.file("layout.bmp");
+        writefile(path, file);
+
+        const LoadResult r = load(path, 1000);
+        ASSERT_EQ(r.code, 0);
+        std::vector<uint32_t> got(static_cast<size_t>(l.width) * height), want(got.size());
+        bmptoimage(r.block.data(), got.data(), l.width, height);
+        bmptoimage(plain.data(), want.data(), l.width, height);
+        EXPECT_EQ(got, want);
+        for (size_t i = plain.size(); i < r.block.size(); i++)
+            ASSERT_EQ(r.block[i], i < 1000 ? 0 : stale) << "byte " << i;
+    }
 }
 
 // A 24-bit bitmap written by ImageMagick; the expected pixels come from

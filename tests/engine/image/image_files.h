@@ -58,6 +58,20 @@ inline Bytes bmpfile(const Bytes& data, int32_t width, int32_t height, uint32_t 
     return b;
 }
 
+// `file` with the 16-bit value v at byte `at` (a header field).
+inline Bytes with16(Bytes file, size_t at, uint16_t v)
+{
+    file[at] = static_cast<uint8_t>(v);
+    file[at + 1] = static_cast<uint8_t>(v >> 8);
+    return file;
+}
+
+inline Bytes with32(Bytes file, size_t at, uint32_t v)
+{
+    put32(file, at, v);
+    return file;
+}
+
 // A PCX file: a 128-byte header, the run-length data, the marker byte and a
 // 768-byte palette.
 inline Bytes pcxfile(const Bytes& runs, const Bytes& palette)
@@ -67,6 +81,7 @@ inline Bytes pcxfile(const Bytes& runs, const Bytes& palette)
     b[1] = 5;
     b[2] = 1;
     b[3] = 8;
+    b[65] = 1; // planes
     b.insert(b.end(), runs.begin(), runs.end());
     b.push_back(0x0C);
     b.insert(b.end(), palette.begin(), palette.end());

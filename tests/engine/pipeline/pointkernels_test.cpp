@@ -27,19 +27,19 @@ void expectsamebits(float got, float expected, const char* what, int32_t m)
 template <class Check>
 void ateverywidth(Check check)
 {
-    const PointLanes saved = pointlanes;
+    const VectorPath saved = vectorpath;
     const struct {
-        PointLanes lanes;
+        VectorPath path;
         const char* name;
-    } widths[] = {{PointLanes::scalar, "scalar"}, {PointLanes::sse2, "SSE2"}, {PointLanes::avx, "AVX"}};
+    } widths[] = {{VectorPath::scalar, "scalar"}, {VectorPath::sse2, "SSE2"}, {VectorPath::avx, "AVX"}};
     for (const auto& w : widths) {
-        if (!pointlanesavailable(w.lanes))
+        if (!vectorpathavailable(w.path))
             continue;
         SCOPED_TRACE(w.name);
-        pointlanes = w.lanes;
+        vectorpath = w.path;
         check();
     }
-    pointlanes = saved;
+    vectorpath = saved;
 }
 
 TEST_F(PointKernelTest, ProjectionMatchesTheReference)

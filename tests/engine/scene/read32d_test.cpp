@@ -1,8 +1,11 @@
 // Reading object scene files into the scene tables.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene_fixture.h"
+#include "support/calloc_hook.h"
 
 using scenefiles::Bytes;
 using scenefiles::Object;
@@ -74,9 +77,20 @@ TEST_F(Read32d, SwapsAxesScalesAndReversesWinding)
 
 TEST_F(Read32d, ArraysHaveTwoSpareElements)
 {
-    read32dfile(file("s.32d", scenefiles::encode_32d({{triangle("t")}, {}, {}})).c_str());
-    // Writing the spare elements is legal; the sanitizers check the bounds.
+    const std::string path = file("s.32d", scenefiles::encode_32d({{triangle("t")}, {}, {}}));
+    calloc_hook::start_recording();
+    read32dfile(path.c_str());
+    calloc_hook::stop_recording();
+    // One block per array, each one byte larger than its elements: three
+    // face arrays of 1 + 2 int32 and eight point arrays of 3 + 2 floats.
     const SceneObject& o = objects[0];
+    ASSERT_EQ(o.numfaces, 1);
+    ASSERT_EQ(o.numpoints, 3);
+    std::vector<size_t> sizes(calloc_hook::sizes, calloc_hook::sizes + std::min(calloc_hook::recorded.load(), calloc_hook::capacity));
+    std::vector<size_t> expected(3, 3 * sizeof(int32_t) + 1);
+    expected.resize(11, 5 * sizeof(float) + 1);
+    EXPECT_EQ(sizes, expected);
+    // Writing the spare elements is legal (the sanitizers check the bounds).
     for (int i = 0; i < o.numpoints + 2; i++)
         o.x[i] = o.y[i] = o.z[i] = o.nx[i] = o.ny[i] = o.nz[i] = o.tu[i] = o.tv[i] = 1.0f;
     for (int i = 0; i < o.numfaces + 2; i++)

@@ -14,36 +14,30 @@ TEST(Random, IsTheRuntimeGenerator)
     EXPECT_EQ(nextrandom(), 21468);
 }
 
-TEST_F(SceneTables, OmnilightColoursFollowTheSeed)
+// Each new omnilight draws blue, green and red in that order: the draws of
+// seed 1234 are 3558, 1960, 1307, 12725, 23832, 32319.
+TEST_F(SceneTables, OmnilightColoursAreTheSeedsDrawsInOrder)
 {
     seedrandom(1234);
     newomnilight(1, 2, 3, 10000);
     newomnilight(-1, 0, 0, 11);
     ASSERT_EQ(numomnilights, 2);
-
-    seedrandom(1234);
     const float scale = 1.0f / 32767.0f;
+    const float colours[2][3] = {{3558, 1960, 1307}, {12725, 23832, 32319}}; // blue, green, red
     for (int n = 0; n < 2; n++) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(omnilights[n].b, static_cast<float>(nextrandom()) * scale);
-        EXPECT_EQ(omnilights[n].g, static_cast<float>(nextrandom()) * scale);
-        EXPECT_EQ(omnilights[n].r, static_cast<float>(nextrandom()) * scale);
+        EXPECT_EQ(omnilights[n].b, colours[n][0] * scale);
+        EXPECT_EQ(omnilights[n].g, colours[n][1] * scale);
+        EXPECT_EQ(omnilights[n].r, colours[n][2] * scale);
     }
-    EXPECT_NE(omnilights[0].b, omnilights[1].b);
     EXPECT_EQ(omnilights[0].x, 1.0f);
     EXPECT_EQ(omnilights[0].z, 3.0f);
     EXPECT_EQ(omnilights[0].size, 2500.0f);
     EXPECT_EQ(omnilights[1].size, 2.0f);
-
-    // The same seed gives the same colours again.
-    const float b1 = omnilights[1].b;
-    numomnilights = 0;
-    seedrandom(1234);
-    newomnilight(0, 0, 0, 0);
-    newomnilight(0, 0, 0, 0);
-    EXPECT_EQ(omnilights[1].b, b1);
 }
 
+// Lights past the table's end draw nothing: after ten lights of seed 7 (30
+// draws) the next draw is the 31st, 13973.
 TEST_F(SceneTables, FullLightTableIgnoresMoreAndDrawsNoColour)
 {
     seedrandom(7);
@@ -51,11 +45,7 @@ TEST_F(SceneTables, FullLightTableIgnoresMoreAndDrawsNoColour)
         newomnilight(static_cast<float>(n), 0, 0, 40);
     EXPECT_EQ(numomnilights, maxomnilights);
     EXPECT_EQ(omnilights[maxomnilights - 1].x, static_cast<float>(maxomnilights - 1));
-    const int32_t next = nextrandom();
-    seedrandom(7);
-    for (int i = 0; i < 3 * maxomnilights; i++)
-        nextrandom();
-    EXPECT_EQ(nextrandom(), next);
+    EXPECT_EQ(nextrandom(), 13973);
 }
 
 TEST_F(SceneTables, FreesceneReleasesObjectsAndResetsCounters)
