@@ -17,9 +17,9 @@
 // next needs to run. Advance calls hold the port bus lock, so they never
 // overlap the device's own port handlers. Device families wire themselves in
 // at boot: machine/devices.cpp calls `install_video(Machine&)` (declared in
-// machine/video/install.h) and `install_sound(Machine&)` (machine/sound_install.h)
-// when those headers exist; an install function reads `config()`, creates its
-// devices with `attach`, and sets `video_bios`, `frame_listener` and `exit_hooks`.
+// machine/video/install.h) and `install_sound(Machine&)` (machine/sound_install.h);
+// an install function reads `config()`, creates its devices with `attach`, and
+// sets `video_bios`, `frame_listener` and `exit_hooks`.
 #pragma once
 
 #include <atomic>
