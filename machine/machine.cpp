@@ -24,17 +24,6 @@ constexpr auto idle_sleep = std::chrono::milliseconds(1);
 
 thread_local bool on_machine_thread = false;
 
-uint64_t to_ticks(double seconds)
-{
-    if (!(seconds < static_cast<double>(never) / static_cast<double>(pit_clock_hz)))
-        return never;
-    if (seconds <= 0)
-        return 0;
-    return static_cast<uint64_t>(std::ceil(seconds * static_cast<double>(pit_clock_hz)));
-}
-
-double to_seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(pit_clock_hz); }
-
 double seconds_since_local_midnight()
 {
     std::time_t now = std::time(nullptr);
@@ -167,7 +156,7 @@ uint64_t Machine::advance_devices(uint64_t at)
     std::lock_guard lock(devices_mutex_);
     uint64_t earliest = never;
     for (auto& device : devices_) {
-        device.next = std::max(to_ticks(device.advance(to_seconds(at))), at + 1);
+        device.next = std::max(device.advance(at), at + 1);
         earliest = std::min(earliest, device.next);
     }
     return earliest;

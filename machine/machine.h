@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,10 +49,11 @@
 
 namespace machine {
 
-// A device's advance function: consume up to machine time `until_s`, return
-// the machine time of the device's next event (`no_event` when it has none).
-using DeviceAdvance = std::function<double(double until_s)>;
-constexpr double no_event = std::numeric_limits<double>::infinity();
+// A device's advance function: consume up to machine time `until` (timer
+// ticks), return the machine time of the device's next event (`no_event` when
+// it has none). Whole ticks both ways, so an event falls on the tick it names.
+using DeviceAdvance = std::function<uint64_t(uint64_t until)>;
+constexpr uint64_t no_event = never;
 
 class Machine {
 public:
