@@ -21,6 +21,8 @@ namespace {
 constexpr auto idle_poll_gap = std::chrono::microseconds(5);
 constexpr int idle_poll_run = 64;
 constexpr auto idle_sleep = std::chrono::milliseconds(1);
+// Stepped clock: machine time a program may poll for a key that cannot come.
+constexpr uint64_t longest_hopeless_wait = 60 * pit_clock_hz;
 
 thread_local bool on_machine_thread = false;
 
@@ -83,6 +85,8 @@ void Machine::boot(const Config& config)
     dos.reset(config);
     frame_pending_.store(false);
     quick_polls_ = 0;
+    hopeless_wait_ = 0;
+    ended_by_host_ = false;
     if (stepped)
         clock_.start_stepped(config.clock.step_fps);
     else
@@ -262,12 +266,36 @@ void Machine::thread_main()
 
 bool Machine::poll_keyboard()
 {
-    if (clock_.stepped())
-        run_until(clock_.next_step(frame_pending_.exchange(false)));
-    else
+    if (!clock_.stepped()) {
         pace_idle_polls();
+        keyboard.advance(now_s());
+        return keyboard.waiting();
+    }
+    const uint64_t before = clock_.now();
+    const bool frame = frame_pending_.exchange(false);
+    run_until(clock_.next_step(frame));
     keyboard.advance(now_s());
+    count_hopeless_wait(before, frame);
     return keyboard.waiting();
+}
+
+bool Machine::key_may_come()
+{
+    return config_.video.kind == VideoSetting::Kind::window || keyboard.waiting() ||
+           keyboard.scripted_keys_left() || !dos.standard_input.ended();
+}
+
+void Machine::count_hopeless_wait(uint64_t before, bool frame)
+{
+    // A program that draws frames is running its show, not waiting.
+    if (frame || key_may_come()) {
+        hopeless_wait_ = 0;
+        return;
+    }
+    hopeless_wait_ += clock_.now() - before;
+    if (hopeless_wait_ >= longest_hopeless_wait)
+        end_run(3, "the program waited a minute of machine time for a key that cannot come (no MACHINE_KEYS left, "
+                   "no window, standard input at its end)");
 }
 
 void Machine::pace_idle_polls()
@@ -316,7 +344,8 @@ void Machine::exit(int code)
         cpu.abandon_gate(); // the machine thread may wait at it
         stop_thread();
     }
-    report_left_over();
+    if (!ended_by_host_)
+        report_left_over();
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)
@@ -327,6 +356,13 @@ void Machine::exit(int code)
     if (on_machine_thread)
         std::_Exit(code); // the program thread still runs: no static destructors
     std::exit(code);
+}
+
+void Machine::end_run(int code, const std::string& why)
+{
+    std::fprintf(stderr, "machine: %s\n", why.c_str());
+    ended_by_host_ = true;
+    exit(code);
 }
 
 void Machine::report_left_over()

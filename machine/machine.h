@@ -147,6 +147,10 @@ public:
     void after_io();
     // DOS exit: stop the machine, run the exit hooks, flush, end the process.
     [[noreturn]] void exit(int code);
+    // The host ends the run (a failed output, a wait that cannot end): says
+    // why on stderr, then exits as DOS exit does, but without reporting what
+    // the program left set up (it did not choose to stop there).
+    [[noreturn]] void end_run(int code, const std::string& why);
     // Simulated real-mode interrupt of DPMI 0300h.
     bool real_mode_interrupt(uint8_t intno, RealModeRegs& regs);
 
@@ -170,6 +174,11 @@ private:
     // At exit: reports on stderr what the program left set up (exit_checks).
     void report_left_over();
     bool may_deliver_on_program_thread() const;
+    // Stepped clock: a key can still come (a script, a window, standard input).
+    bool key_may_come();
+    // Stepped clock, after a poll that moved time from `before` without a
+    // frame: ends a wait for a key that cannot come once it lasted a minute.
+    void count_hopeless_wait(uint64_t before, bool frame);
     void pace_idle_polls();
     // Opens (truncates) the MACHINE_FRAMELOG file; ends the process when it cannot.
     void open_frame_log();
@@ -191,6 +200,8 @@ private:
     bool delivering_ = false;
     std::chrono::steady_clock::time_point last_poll_end_{};
     int quick_polls_ = 0;
+    uint64_t hopeless_wait_ = 0; // machine time spent polling for a key that cannot come
+    std::atomic<bool> ended_by_host_{false};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> frame_log_{nullptr, &std::fclose}; // MACHINE_FRAMELOG
 
     struct Part {
