@@ -196,6 +196,7 @@ bool read_debug(Config& config, std::string& error)
 std::optional<Config> config_from_environment(std::string& error, bool display_available, bool audio_available)
 {
     Config config;
+    config.hopeless_wait_s = 60;
     read_frame_log(config);
     if (!read_video(config, error, display_available) || !read_audio(config, error, audio_available) ||
         !read_clock(config, error) || !read_card(config, error) || !read_keys(config, error) ||

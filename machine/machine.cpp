@@ -21,8 +21,6 @@ namespace {
 constexpr auto idle_poll_gap = std::chrono::microseconds(5);
 constexpr int idle_poll_run = 64;
 constexpr auto idle_sleep = std::chrono::milliseconds(1);
-// Stepped clock: machine time a program may poll for a key that cannot come.
-constexpr uint64_t longest_hopeless_wait = 60 * pit_clock_hz;
 
 thread_local bool on_machine_thread = false;
 
@@ -106,7 +104,7 @@ void Machine::open_frame_log()
     frame_log_.reset();
     if (config_.frame_log.empty())
         return;
-    frame_log_.reset(std::fopen(config_.frame_log.c_str(), "w"));
+    frame_log_.reset(host_fopen(config_.frame_log.c_str(), "w"));
     if (!frame_log_) {
         // A bad host setting, like a malformed MACHINE_* value: nothing ran yet.
         std::fprintf(stderr, "MACHINE_FRAMELOG: cannot create \"%s\": %s\n", config_.frame_log.c_str(),
@@ -288,14 +286,19 @@ bool Machine::key_may_come()
 void Machine::count_hopeless_wait(uint64_t before, bool frame)
 {
     // A program that draws frames is running its show, not waiting.
-    if (frame || key_may_come()) {
+    if (config_.hopeless_wait_s <= 0 || frame || key_may_come()) {
         hopeless_wait_ = 0;
         return;
     }
     hopeless_wait_ += clock_.now() - before;
-    if (hopeless_wait_ >= longest_hopeless_wait)
-        end_run(3, "the program waited a minute of machine time for a key that cannot come (no MACHINE_KEYS left, "
-                   "no window, standard input at its end)");
+    if (static_cast<double>(hopeless_wait_) >= config_.hopeless_wait_s * static_cast<double>(pit_clock_hz)) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the program waited %g s of machine time for a key that cannot come (no MACHINE_KEYS left, "
+                      "no window, standard input at its end)",
+                      config_.hopeless_wait_s);
+        end_run(3, why);
+    }
 }
 
 void Machine::pace_idle_polls()
@@ -346,6 +349,7 @@ void Machine::exit(int code)
     }
     if (!ended_by_host_)
         report_left_over();
+    dos.files.report(MACHINE_BUILD_CONTENT_DIR);
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)

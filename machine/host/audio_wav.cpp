@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "machine/dos_files.h"
 #include "machine/host/audio_backends.h"
 
 namespace machine {
@@ -59,7 +60,7 @@ public:
     bool open(const std::string& path, std::string& error)
     {
         path_ = path;
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = host_fopen(path.c_str(), "wb");
         if (!file_) {
             error = "cannot create \"" + path + "\": " + std::strerror(errno);
             return false;

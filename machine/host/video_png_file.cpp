@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/dos_files.h"
+
 namespace machine {
 
 namespace {
@@ -54,7 +56,7 @@ bool write_png(const std::string& path, const VideoFrame& frame, std::string& er
     for (int y = 0; y < frame.height; y++)
         rows[size_t(y)] = rgb.data() + size_t(y) * size_t(frame.width) * 3;
 
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = host_fopen(path.c_str(), "wb");
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;

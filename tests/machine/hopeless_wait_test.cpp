@@ -53,6 +53,7 @@ TEST_F(HopelessWaitTest, EndsOnlyAWaitThatCannotEnd)
     };
     for (const WaitCase& c : cases) {
         machine::Config config = support::stepped_config();
+        config.hopeless_wait_s = 60; // as a run from the host's settings has
         config.key_times_s = c.keys;
         support::boot_machine(config);
         int writer = -1;
@@ -78,7 +79,7 @@ TEST_F(HopelessWaitTest, EndsOnlyAWaitThatCannotEnd)
         if (c.ended) {
             EXPECT_TRUE(result.exited) << c.what;
             EXPECT_EQ(result.exit_code, 3) << c.what;
-            EXPECT_NE(result.errors.find("for a key that cannot come"), std::string::npos) << c.what << result.errors;
+            EXPECT_NE(result.errors.find("waited 60 s of machine time for a key that cannot come"), std::string::npos) << c.what << result.errors;
         } else {
             EXPECT_TRUE(result.returned) << c.what << ": " << result.errors;
         }

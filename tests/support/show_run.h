@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct ShowOptions {
     double fps = 10;                   // MACHINE_CLOCK=step:fps
     std::vector<double> keys_s;        // MACHINE_KEYS
     std::set<std::string> missing;     // content files left out
+    std::set<std::string> fifos;       // content files replaced by FIFOs nobody writes
+    std::map<std::string, std::string> env; // more settings (they win over those above)
     std::string card = "none";         // MACHINE_CARD
     bool frames = false;               // capture frames (MACHINE_VIDEO=png:DIR)
     bool sound = false;                // capture sound (MACHINE_AUDIO=wav:FILE)
@@ -25,6 +28,7 @@ struct ShowOptions {
 
 struct ShowRun {
     support::ProcessResult result;
+    std::string dir;                      // the folder it ran in
     std::vector<std::string> frame_files; // sorted PNG paths when frames were captured
     std::string wav;                      // the WAV file's bytes when sound was captured
 };
