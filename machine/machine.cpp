@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +23,31 @@ constexpr int idle_poll_run = 64;
 constexpr auto idle_sleep = std::chrono::milliseconds(1);
 
 thread_local bool on_machine_thread = false;
+
+// SIGINT or SIGTERM received (0: none). The first one asks the machine to end
+// the run with its outputs complete; a second one ends the process at once.
+std::atomic<int> ending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_ending_signal(int signal)
+{
+    ending_signal.store(signal);
+    std::signal(signal, SIG_DFL);
+}
+
+void catch_ending_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        sigaction(signal, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) // a shell's background job keeps ignoring Ctrl-C
+            sigaction(signal, &action, nullptr);
+    }
+}
 
 double seconds_since_local_midnight()
 {
@@ -85,6 +110,8 @@ void Machine::boot(const Config& config)
     quick_polls_ = 0;
     hopeless_wait_ = 0;
     ended_by_host_ = false;
+    output_failed_ = false;
+    catch_ending_signals();
     if (stepped)
         clock_.start_stepped(config.clock.step_fps);
     else
@@ -262,8 +289,20 @@ void Machine::thread_main()
     }
 }
 
+void Machine::end_run_if_asked()
+{
+    if (int signal = ending_signal.exchange(0)) {
+        char why[64];
+        std::snprintf(why, sizeof why, "ended by %s; the outputs are complete", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        end_run(128 + signal, why);
+    }
+    if (output_failed_.load())
+        end_run(1, ""); // the output said why
+}
+
 bool Machine::poll_keyboard()
 {
+    end_run_if_asked();
     if (!clock_.stepped()) {
         pace_idle_polls();
         keyboard.advance(now_s());
@@ -315,10 +354,15 @@ void Machine::pace_idle_polls()
 
 void Machine::frame_completed()
 {
+    end_run_if_asked();
     if (frame_log_) {
         // Flushed per line: a capture watches the file grow.
-        std::fprintf(frame_log_.get(), "%.6f\n", now_s());
-        std::fflush(frame_log_.get());
+        if (std::fprintf(frame_log_.get(), "%.6f\n", now_s()) < 0 || std::fflush(frame_log_.get()) != 0) {
+            std::fprintf(stderr, "machine: MACHINE_FRAMELOG: cannot write \"%s\": %s\n", config_.frame_log.c_str(),
+                         std::strerror(errno));
+            frame_log_.reset();
+            end_run(1, "");
+        }
     }
     if (frame_listener)
         frame_listener();
@@ -347,13 +391,17 @@ void Machine::exit(int code)
         cpu.abandon_gate(); // the machine thread may wait at it
         stop_thread();
     }
-    if (!ended_by_host_)
+    // What a failing host output left set up is no fault of the program.
+    if (!ended_by_host_ && !output_failed_)
         report_left_over();
     dos.files.report(MACHINE_BUILD_CONTENT_DIR);
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)
         hook();
+    if (output_failed_ && code == 0)
+        code = 1; // an output could not be completed
+
     if (exit_trap && !on_machine_thread)
         exit_trap(code);
     std::fflush(nullptr);
@@ -364,7 +412,8 @@ void Machine::exit(int code)
 
 void Machine::end_run(int code, const std::string& why)
 {
-    std::fprintf(stderr, "machine: %s\n", why.c_str());
+    if (!why.empty())
+        std::fprintf(stderr, "machine: %s\n", why.c_str());
     ended_by_host_ = true;
     exit(code);
 }

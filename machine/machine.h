@@ -147,10 +147,15 @@ public:
     void after_io();
     // DOS exit: stop the machine, run the exit hooks, flush, end the process.
     [[noreturn]] void exit(int code);
-    // The host ends the run (a failed output, a wait that cannot end): says
-    // why on stderr, then exits as DOS exit does, but without reporting what
-    // the program left set up (it did not choose to stop there).
+    // The host ends the run (a failed output, a wait that cannot end, a
+    // signal): says why on stderr (unless `why` is empty), then exits as DOS
+    // exit does, but without reporting what the program left set up (it did
+    // not choose to stop there).
     [[noreturn]] void end_run(int code, const std::string& why);
+    // An output (a capture file, the frame log) failed and has said why; any
+    // thread, any lock held. The run ends at the program's next keyboard poll
+    // or frame (or, at exit, with exit code 1 where the program's was 0).
+    void output_failed() { output_failed_.store(true); }
     // Simulated real-mode interrupt of DPMI 0300h.
     bool real_mode_interrupt(uint8_t intno, RealModeRegs& regs);
 
@@ -202,6 +207,9 @@ private:
     int quick_polls_ = 0;
     uint64_t hopeless_wait_ = 0; // machine time spent polling for a key that cannot come
     std::atomic<bool> ended_by_host_{false};
+    std::atomic<bool> output_failed_{false};
+    // Program thread: ends the run when an output failed or a signal came.
+    void end_run_if_asked();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> frame_log_{nullptr, &std::fclose}; // MACHINE_FRAMELOG
 
     struct Part {

@@ -49,6 +49,8 @@ ShowRun ShowRunner::run(const ShowOptions& options)
     process.unset = {"BLASTER", "ULTRASND", "MACHINE_DEBUG"};
     for (const auto& [name, value] : options.env)
         process.env[name] = value;
+    process.signal_at_output = options.signal_at_output;
+    process.signal = options.signal;
 
     ShowRun run;
     run.dir = work;
@@ -56,6 +58,8 @@ ShowRun ShowRunner::run(const ShowOptions& options)
     for (const auto& entry : fs::directory_iterator(work + "/frames"))
         if (entry.path().extension() == ".png")
             run.frame_files.push_back(entry.path().string());
+        else
+            run.other_files.push_back(entry.path().filename().string());
     std::sort(run.frame_files.begin(), run.frame_files.end());
     if (options.sound)
         run.wav = read_file(work + "/sound.wav");
