@@ -112,6 +112,17 @@ void DosFiles::closed(std::FILE* file)
     open_.erase(file);
 }
 
+void DosFiles::close_all()
+{
+    std::map<std::FILE*, std::string> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(open_);
+    }
+    for (const auto& [file, name] : left)
+        std::fclose(file);
+}
+
 void DosFiles::remember(Failure failure)
 {
     std::lock_guard lock(mutex_);

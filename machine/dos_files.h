@@ -39,6 +39,9 @@ public:
     void read_failed(std::FILE* file, int error);
     // fclose: the stream is gone.
     void closed(std::FILE* file);
+    // Closes every file the program left open, as DOS does when a program
+    // ends (a harness that runs many programs in one process needs it).
+    void close_all();
 
     struct Failure {
         std::string name;

@@ -401,6 +401,8 @@ void Machine::exit(int code)
         hook();
     if (output_failed_ && code == 0)
         code = 1; // an output could not be completed
+    if (!on_machine_thread)
+        dos.files.close_all(); // the program thread, still running, may be reading one
 
     if (exit_trap && !on_machine_thread)
         exit_trap(code);

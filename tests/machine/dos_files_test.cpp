@@ -1,7 +1,9 @@
 // The program's files through the PC's DOS: only regular files open (a FIFO
 // would otherwise hold the open for ever), and every failed open or read is
 // reported at exit with its reason.
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -93,6 +95,16 @@ TEST_F(DosFilesTest, AFailedReadIsRememberedWithItsReason)
     EXPECT_EQ(failures[0].name, "/proc/self/mem");
     EXPECT_TRUE(failures[0].reading);
     EXPECT_EQ(failures[0].reason, "Input/output error");
+}
+
+TEST_F(DosFilesTest, FilesLeftOpenAreClosedAsDosDoesAtTheProgramsEnd)
+{
+    std::FILE* left = std::fopen(make_file("roa.32d").c_str(), "rb");
+    ASSERT_NE(left, nullptr);
+    const int fd = fileno(left);
+    pc().dos.files.close_all();
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(DosFilesTest, ExitReportNamesEveryFailedFileOnceAndKeepsTheProgramsCode)
