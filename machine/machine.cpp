@@ -35,6 +35,15 @@ void on_ending_signal(int signal)
     std::signal(signal, SIG_DFL);
 }
 
+// With the real clock, how long a signal waits for the program's next poll or
+// frame before the machine thread ends the run itself.
+constexpr auto signal_grace = std::chrono::seconds(1);
+
+std::string ended_by(int signal)
+{
+    return std::string("ended by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "; the outputs are complete";
+}
+
 void catch_ending_signals()
 {
     struct sigaction action {};
@@ -269,15 +278,22 @@ void Machine::thread_main()
     param.sched_priority = 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
+    std::chrono::steady_clock::time_point signal_seen{};
     for (;;) {
-        uint64_t next = next_event();
+        // A program that neither polls nor draws does not see a signal: after
+        // a grace the run ends from here (the program thread is left as it is).
+        if (int signal = ending_signal.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (signal_seen == std::chrono::steady_clock::time_point{})
+                signal_seen = now;
+            else if (now - signal_seen >= signal_grace && ending_signal.exchange(0) == signal)
+                end_run(128 + signal, ended_by(signal) + " (the program was not polling)");
+        }
+        // Awake at least every 100 ms, to see a signal the program does not.
+        const uint64_t next = std::min(next_event(), clock_.now() + pit_clock_hz / 10);
         {
             std::unique_lock lock(wake_mutex_);
-            auto woken = [this] { return stopping_ || wake_pending_; };
-            if (next == never)
-                wake_.wait(lock, woken);
-            else
-                wake_.wait_until(lock, clock_.host_time(next), woken);
+            wake_.wait_until(lock, clock_.host_time(next), [this] { return stopping_ || wake_pending_; });
             if (stopping_)
                 return;
             wake_pending_ = false;
@@ -291,11 +307,8 @@ void Machine::thread_main()
 
 void Machine::end_run_if_asked()
 {
-    if (int signal = ending_signal.exchange(0)) {
-        char why[64];
-        std::snprintf(why, sizeof why, "ended by %s; the outputs are complete", signal == SIGINT ? "SIGINT" : "SIGTERM");
-        end_run(128 + signal, why);
-    }
+    if (int signal = ending_signal.exchange(0))
+        end_run(128 + signal, ended_by(signal));
     if (output_failed_.load())
         end_run(1, ""); // the output said why
 }
