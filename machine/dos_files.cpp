@@ -57,34 +57,31 @@ std::FILE* DosFiles::open(const char* name, const char* mode)
 {
     const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
     std::FILE* file = nullptr;
-    std::string reason;
+    int error = 0;      // the host's reason, or
+    std::string kind;   // what stands there in place of a regular file
     if (reading) {
-        int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
         struct stat status {};
-        if (fd < 0) {
-            reason = std::strerror(errno);
-        } else if (fstat(fd, &status) != 0) {
-            reason = std::strerror(errno);
+        if (fd < 0 || fstat(fd, &status) != 0) {
+            error = errno;
         } else if (!S_ISREG(status.st_mode)) {
-            reason = refusal(status.st_mode);
+            kind = refusal(status.st_mode);
         } else {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            file = fdopen(fd, mode);
-            if (!file)
-                reason = std::strerror(errno);
+            if (!(file = fdopen(fd, mode)))
+                error = errno;
         }
         if (!file && fd >= 0)
             ::close(fd);
     } else {
         struct stat status {};
         if (stat(name, &status) == 0 && !S_ISREG(status.st_mode))
-            reason = refusal(status.st_mode);
+            kind = refusal(status.st_mode);
         else if (!(file = host_fopen(name, mode)))
-            reason = std::strerror(errno);
+            error = errno;
     }
     if (!file) {
-        const bool missing = reason == std::strerror(ENOENT);
-        remember({name, false, reason, missing});
+        remember({name, false, kind.empty() ? std::strerror(error) : kind, error == ENOENT});
         errno = ENOENT; // as DOS says of what it cannot open as a file
         return nullptr;
     }
