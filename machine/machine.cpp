@@ -407,7 +407,8 @@ void Machine::exit(int code)
     // What a failing host output left set up is no fault of the program.
     if (!ended_by_host_ && !output_failed_)
         report_left_over();
-    dos.files.report(MACHINE_BUILD_CONTENT_DIR);
+    if (!exit_trap) // a harness running many programs has no use for it
+        dos.files.report(MACHINE_BUILD_CONTENT_DIR);
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)
@@ -416,7 +417,6 @@ void Machine::exit(int code)
         code = 1; // an output could not be completed
     if (!on_machine_thread)
         dos.files.close_all(); // the program thread, still running, may be reading one
-
     if (exit_trap && !on_machine_thread)
         exit_trap(code);
     std::fflush(nullptr);
