@@ -91,8 +91,11 @@ bool read_audio(Config& config, std::string& error, bool audio_available)
 }
 
 // The slowest stepped clock: with frames of at most 1000 s, machine time in
-// timer input clocks stays within 64 bits for any number of frames.
+// timer input clocks stays within 64 bits for any number of frames. The
+// fastest: a frame no shorter than the millisecond of an idle poll; beyond it
+// a frame lasts a timer tick or less and a show never reaches its end.
 constexpr double slowest_step_fps = 0.001;
+constexpr double fastest_step_fps = 1000;
 
 bool read_clock(Config& config, std::string& error)
 {
@@ -103,11 +106,12 @@ bool read_clock(Config& config, std::string& error)
     double fps = 0;
     if (v == "real") {
         config.clock.kind = ClockSetting::Kind::real;
-    } else if (v.starts_with("step:") && parse_number(v.substr(5), fps) && fps >= slowest_step_fps) {
+    } else if (v.starts_with("step:") && parse_number(v.substr(5), fps) && fps >= slowest_step_fps &&
+               fps <= fastest_step_fps) {
         config.clock.kind = ClockSetting::Kind::step;
         config.clock.step_fps = fps;
     } else {
-        error = complaint("MACHINE_CLOCK", "real or step:FPS with FPS a number of at least 0.001", value);
+        error = complaint("MACHINE_CLOCK", "real or step:FPS with FPS a number from 0.001 to 1000", value);
         return false;
     }
     return true;
@@ -192,6 +196,7 @@ bool read_debug(Config& config, std::string& error)
 std::optional<Config> config_from_environment(std::string& error, bool display_available, bool audio_available)
 {
     Config config;
+    config.hopeless_wait_s = 60;
     read_frame_log(config);
     if (!read_video(config, error, display_available) || !read_audio(config, error, audio_available) ||
         !read_clock(config, error) || !read_card(config, error) || !read_keys(config, error) ||

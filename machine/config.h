@@ -36,6 +36,10 @@ struct Config {
     bool console_raw = false;        // console bytes untranslated (code page 865)
     std::string command_tail;
     bool debug = false;
+    // Stepped clock: machine time a program may spend polling for a key that
+    // cannot come before the machine ends the run (exit code 3); 0: no limit.
+    // A run from the host's settings gets a minute; tests poll as long as they like.
+    double hopeless_wait_s = 0;
 };
 
 // Reads the MACHINE_* variables. On a malformed value, `error` gets a message

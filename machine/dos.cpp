@@ -33,6 +33,7 @@ std::string command_tail_from_arguments(int argc, const char* const* argv)
 
 void Dos::reset(const Config& config)
 {
+    files.reset();
     std::lock_guard lock(mutex_);
     environment_.clear();
     for (char** entry = environ; entry && *entry; entry++) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/config.h"
+#include "machine/dos_files.h"
 #include "machine/host/console_writer.h"
 #include "machine/host/standard_input.h"
 
@@ -29,6 +30,8 @@ public:
     const char* command_tail() const { return command_tail_.c_str(); }
 
     ConsoleWriter console;
+    // The program's files (fopen and its kin, see dos_files.h).
+    DosFiles files;
     // Kept across boots: the host's standard input belongs to the process.
     StandardInput standard_input;
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,16 +24,39 @@ constexpr auto idle_sleep = std::chrono::milliseconds(1);
 
 thread_local bool on_machine_thread = false;
 
-uint64_t to_ticks(double seconds)
+// SIGINT or SIGTERM received (0: none). The first one asks the machine to end
+// the run with its outputs complete; a second one ends the process at once.
+std::atomic<int> ending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_ending_signal(int signal)
 {
-    if (!(seconds < static_cast<double>(never) / static_cast<double>(pit_clock_hz)))
-        return never;
-    if (seconds <= 0)
-        return 0;
-    return static_cast<uint64_t>(std::ceil(seconds * static_cast<double>(pit_clock_hz)));
+    ending_signal.store(signal);
+    std::signal(signal, SIG_DFL);
 }
 
-double to_seconds(uint64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(pit_clock_hz); }
+// With the real clock, how long a signal waits for the program's next poll or
+// frame before the machine thread ends the run itself.
+constexpr auto signal_grace = std::chrono::seconds(1);
+
+std::string ended_by(int signal)
+{
+    return std::string("ended by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "; the outputs are complete";
+}
+
+void catch_ending_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old {};
+        sigaction(signal, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) // a shell's background job keeps ignoring Ctrl-C
+            sigaction(signal, &action, nullptr);
+    }
+}
 
 double seconds_since_local_midnight()
 {
@@ -94,6 +117,10 @@ void Machine::boot(const Config& config)
     dos.reset(config);
     frame_pending_.store(false);
     quick_polls_ = 0;
+    hopeless_wait_ = 0;
+    ended_by_host_ = false;
+    output_failed_ = false;
+    catch_ending_signals();
     if (stepped)
         clock_.start_stepped(config.clock.step_fps);
     else
@@ -113,7 +140,7 @@ void Machine::open_frame_log()
     frame_log_.reset();
     if (config_.frame_log.empty())
         return;
-    frame_log_.reset(std::fopen(config_.frame_log.c_str(), "w"));
+    frame_log_.reset(host_fopen(config_.frame_log.c_str(), "w"));
     if (!frame_log_) {
         // A bad host setting, like a malformed MACHINE_* value: nothing ran yet.
         std::fprintf(stderr, "MACHINE_FRAMELOG: cannot create \"%s\": %s\n", config_.frame_log.c_str(),
@@ -167,7 +194,7 @@ uint64_t Machine::advance_devices(uint64_t at)
     std::lock_guard lock(devices_mutex_);
     uint64_t earliest = never;
     for (auto& device : devices_) {
-        device.next = std::max(to_ticks(device.advance(to_seconds(at))), at + 1);
+        device.next = std::max(device.advance(at), at + 1);
         earliest = std::min(earliest, device.next);
     }
     return earliest;
@@ -251,15 +278,22 @@ void Machine::thread_main()
     param.sched_priority = 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
+    std::chrono::steady_clock::time_point signal_seen{};
     for (;;) {
-        uint64_t next = next_event();
+        // A program that neither polls nor draws does not see a signal: after
+        // a grace the run ends from here (the program thread is left as it is).
+        if (int signal = ending_signal.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (signal_seen == std::chrono::steady_clock::time_point{})
+                signal_seen = now;
+            else if (now - signal_seen >= signal_grace && ending_signal.exchange(0) == signal)
+                end_run(128 + signal, ended_by(signal) + " (the program was not polling)");
+        }
+        // Awake at least every 100 ms, to see a signal the program does not.
+        const uint64_t next = std::min(next_event(), clock_.now() + pit_clock_hz / 10);
         {
             std::unique_lock lock(wake_mutex_);
-            auto woken = [this] { return stopping_ || wake_pending_; };
-            if (next == never)
-                wake_.wait(lock, woken);
-            else
-                wake_.wait_until(lock, clock_.host_time(next), woken);
+            wake_.wait_until(lock, clock_.host_time(next), [this] { return stopping_ || wake_pending_; });
             if (stopping_)
                 return;
             wake_pending_ = false;
@@ -271,14 +305,52 @@ void Machine::thread_main()
     }
 }
 
+void Machine::end_run_if_asked()
+{
+    if (int signal = ending_signal.exchange(0))
+        end_run(128 + signal, ended_by(signal));
+    if (output_failed_.load())
+        end_run(1, ""); // the output said why
+}
+
 bool Machine::poll_keyboard()
 {
-    if (clock_.stepped())
-        run_until(clock_.next_step(frame_pending_.exchange(false)));
-    else
+    end_run_if_asked();
+    if (!clock_.stepped()) {
         pace_idle_polls();
+        keyboard.advance(now_s());
+        return keyboard.waiting();
+    }
+    const uint64_t before = clock_.now();
+    const bool frame = frame_pending_.exchange(false);
+    run_until(clock_.next_step(frame));
     keyboard.advance(now_s());
+    count_hopeless_wait(before, frame);
     return keyboard.waiting();
+}
+
+bool Machine::key_may_come()
+{
+    return config_.video.kind == VideoSetting::Kind::window || keyboard.waiting() ||
+           keyboard.scripted_keys_left() || !dos.standard_input.ended();
+}
+
+void Machine::count_hopeless_wait(uint64_t before, bool frame)
+{
+    // A program that draws frames is running its show, not waiting.
+    if (config_.hopeless_wait_s <= 0 || frame || key_may_come()) {
+        hopeless_wait_ = 0;
+        return;
+    }
+    hopeless_wait_ += clock_.now() - before;
+    if (static_cast<double>(hopeless_wait_) >= config_.hopeless_wait_s * static_cast<double>(pit_clock_hz)) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the program waited %g s of machine time for a key that cannot come (no MACHINE_KEYS left, "
+                      "no window, standard input at its end)",
+                      config_.hopeless_wait_s);
+        end_run(3, why);
+    }
 }
 
 void Machine::pace_idle_polls()
@@ -295,10 +367,15 @@ void Machine::pace_idle_polls()
 
 void Machine::frame_completed()
 {
+    end_run_if_asked();
     if (frame_log_) {
         // Flushed per line: a capture watches the file grow.
-        std::fprintf(frame_log_.get(), "%.6f\n", now_s());
-        std::fflush(frame_log_.get());
+        if (std::fprintf(frame_log_.get(), "%.6f\n", now_s()) < 0 || std::fflush(frame_log_.get()) != 0) {
+            std::fprintf(stderr, "machine: MACHINE_FRAMELOG: cannot write \"%s\": %s\n", config_.frame_log.c_str(),
+                         std::strerror(errno));
+            frame_log_.reset();
+            end_run(1, "");
+        }
     }
     if (frame_listener)
         frame_listener();
@@ -327,17 +404,33 @@ void Machine::exit(int code)
         cpu.abandon_gate(); // the machine thread may wait at it
         stop_thread();
     }
-    report_left_over();
+    // What a failing host output left set up is no fault of the program.
+    if (!ended_by_host_ && !output_failed_)
+        report_left_over();
+    if (!exit_trap) // a harness running many programs has no use for it
+        dos.files.report(MACHINE_BUILD_CONTENT_DIR);
     auto hooks = std::move(exit_hooks);
     exit_hooks.clear();
     for (auto& hook : hooks)
         hook();
+    if (output_failed_ && code == 0)
+        code = 1; // an output could not be completed
+    if (!on_machine_thread)
+        dos.files.close_all(); // the program thread, still running, may be reading one
     if (exit_trap && !on_machine_thread)
         exit_trap(code);
     std::fflush(nullptr);
     if (on_machine_thread)
         std::_Exit(code); // the program thread still runs: no static destructors
     std::exit(code);
+}
+
+void Machine::end_run(int code, const std::string& why)
+{
+    if (!why.empty())
+        std::fprintf(stderr, "machine: %s\n", why.c_str());
+    ended_by_host_ = true;
+    exit(code);
 }
 
 void Machine::report_left_over()

@@ -17,9 +17,9 @@
 // next needs to run. Advance calls hold the port bus lock, so they never
 // overlap the device's own port handlers. Device families wire themselves in
 // at boot: machine/devices.cpp calls `install_video(Machine&)` (declared in
-// machine/video/install.h) and `install_sound(Machine&)` (machine/sound_install.h)
-// when those headers exist; an install function reads `config()`, creates its
-// devices with `attach`, and sets `video_bios`, `frame_listener` and `exit_hooks`.
+// machine/video/install.h) and `install_sound(Machine&)` (machine/sound_install.h);
+// an install function reads `config()`, creates its devices with `attach`, and
+// sets `video_bios`, `frame_listener` and `exit_hooks`.
 #pragma once
 
 #include <atomic>
@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,10 +49,11 @@
 
 namespace machine {
 
-// A device's advance function: consume up to machine time `until_s`, return
-// the machine time of the device's next event (`no_event` when it has none).
-using DeviceAdvance = std::function<double(double until_s)>;
-constexpr double no_event = std::numeric_limits<double>::infinity();
+// A device's advance function: consume up to machine time `until` (timer
+// ticks), return the machine time of the device's next event (`no_event` when
+// it has none). Whole ticks both ways, so an event falls on the tick it names.
+using DeviceAdvance = std::function<uint64_t(uint64_t until)>;
+constexpr uint64_t no_event = never;
 
 class Machine {
 public:
@@ -147,6 +147,15 @@ public:
     void after_io();
     // DOS exit: stop the machine, run the exit hooks, flush, end the process.
     [[noreturn]] void exit(int code);
+    // The host ends the run (a failed output, a wait that cannot end, a
+    // signal): says why on stderr (unless `why` is empty), then exits as DOS
+    // exit does, but without reporting what the program left set up (it did
+    // not choose to stop there).
+    [[noreturn]] void end_run(int code, const std::string& why);
+    // An output (a capture file, the frame log) failed and has said why; any
+    // thread, any lock held. The run ends at the program's next keyboard poll
+    // or frame (or, at exit, with exit code 1 where the program's was 0).
+    void output_failed() { output_failed_.store(true); }
     // Simulated real-mode interrupt of DPMI 0300h.
     bool real_mode_interrupt(uint8_t intno, RealModeRegs& regs);
 
@@ -170,6 +179,11 @@ private:
     // At exit: reports on stderr what the program left set up (exit_checks).
     void report_left_over();
     bool may_deliver_on_program_thread() const;
+    // Stepped clock: a key can still come (a script, a window, standard input).
+    bool key_may_come();
+    // Stepped clock, after a poll that moved time from `before` without a
+    // frame: ends a wait for a key that cannot come once it lasted a minute.
+    void count_hopeless_wait(uint64_t before, bool frame);
     void pace_idle_polls();
     // Opens (truncates) the MACHINE_FRAMELOG file; ends the process when it cannot.
     void open_frame_log();
@@ -191,6 +205,11 @@ private:
     bool delivering_ = false;
     std::chrono::steady_clock::time_point last_poll_end_{};
     int quick_polls_ = 0;
+    uint64_t hopeless_wait_ = 0; // machine time spent polling for a key that cannot come
+    std::atomic<bool> ended_by_host_{false};
+    std::atomic<bool> output_failed_{false};
+    // Program thread: ends the run when an output failed or a signal came.
+    void end_run_if_asked();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> frame_log_{nullptr, &std::fclose}; // MACHINE_FRAMELOG
 
     struct Part {

@@ -12,6 +12,9 @@ uint32_t from_bcd(uint32_t count)
     return (count >> 12 & 0xF) * 1000 + (count >> 8 & 0xF) * 100 + (count >> 4 & 0xF) * 10 + (count & 0xF);
 }
 
+// Modes 2 and 3 reload the count at every period's end; the others count once.
+bool periodic(PitMode mode) { return mode == PitMode::rate_generator || mode == PitMode::square_wave; }
+
 uint16_t to_bcd(uint32_t value)
 {
     value %= 10000;
@@ -62,7 +65,7 @@ void Pit::catch_up(Counter& c, uint64_t now)
 {
     // Periods that ended before `now` without being taken (counters 1 and 2,
     // or a read between edges) move the period start forward.
-    if (c.mode == 2 || c.mode == 3) {
+    if (periodic(c.mode)) {
         while (c.edge != never && c.edge <= now && &c != &counters_[0]) {
             c.start = c.edge;
             if (c.pending) {
@@ -80,11 +83,11 @@ uint16_t Pit::current_count(const Counter& c, uint64_t now) const
         return static_cast<uint16_t>(c.reload);
     uint64_t elapsed = now >= c.start ? now - c.start : 0;
     uint32_t value;
-    if (c.mode == 0 || c.mode == 1 || c.mode == 4 || c.mode == 5) {
+    if (!periodic(c.mode)) {
         value = static_cast<uint32_t>((c.reload - elapsed % 65536 + 65536) % 65536);
     } else {
         value = c.reload - static_cast<uint32_t>(elapsed % c.reload);
-        if (c.mode == 3)
+        if (c.mode == PitMode::square_wave)
             value &= ~1u; // mode 3 counts down by two
     }
     return static_cast<uint16_t>(c.bcd ? to_bcd(value) : value);
@@ -100,11 +103,11 @@ uint8_t Pit::read(Counter& c, uint64_t now)
     uint16_t value = c.latched ? c.latch : current_count(c, now);
     uint8_t byte;
     switch (c.access) {
-    case 1:
+    case PitAccess::lsb:
         byte = static_cast<uint8_t>(value);
         c.latched = false;
         break;
-    case 2:
+    case PitAccess::msb:
         byte = static_cast<uint8_t>(value >> 8);
         c.latched = false;
         break;
@@ -119,27 +122,30 @@ uint8_t Pit::read(Counter& c, uint64_t now)
 
 void Pit::control(uint8_t value, uint64_t now)
 {
-    int select = value >> 6;
-    if (select == 3) { // read-back: bit 5 clear latches counts, bit 4 clear latches status
+    using namespace pit_control;
+    int select = value >> select_shift;
+    if (select == select_readback) {
         for (int i = 0; i < 3; i++) {
-            if (!(value & (2 << i)))
+            if (!(value & readback_counter(i)))
                 continue;
             Counter& c = counters_[i];
             catch_up(c, now);
-            if (!(value & 0x20) && !c.latched) {
+            if (!(value & readback_no_count) && !c.latched) {
                 c.latched = true;
                 c.latch = current_count(c, now);
             }
-            if (!(value & 0x10) && !c.status_latched) {
+            if (!(value & readback_no_status) && !c.status_latched) {
                 c.status_latched = true;
-                c.status = static_cast<uint8_t>((c.waiting ? 0x40 : 0) | c.access << 4 | c.mode << 1 | (c.bcd ? 1 : 0));
+                c.status = static_cast<uint8_t>((c.waiting ? status_null_count : 0) |
+                                                static_cast<int>(c.access) << access_shift |
+                                                static_cast<int>(c.mode) << mode_shift | (c.bcd ? bcd : 0));
             }
         }
         return;
     }
     Counter& c = counters_[select];
-    int access = value >> 4 & 3;
-    if (access == 0) { // counter latch; ignored while a latch is unread
+    auto access = static_cast<PitAccess>(value >> access_shift & 3);
+    if (access == PitAccess::latch_command) { // ignored while a latch is unread
         catch_up(c, now);
         if (!c.latched) {
             c.latched = true;
@@ -147,12 +153,12 @@ void Pit::control(uint8_t value, uint64_t now)
         }
         return;
     }
-    int mode = value >> 1 & 7;
+    int mode = value >> mode_shift & mode_mask;
     if (mode > 5)
         mode -= 4; // 110b and 111b alias modes 2 and 3
-    c.mode = mode;
+    c.mode = static_cast<PitMode>(mode);
     c.access = access;
-    c.bcd = value & 1;
+    c.bcd = value & bcd;
     c.waiting = true;
     c.write_msb = false;
     c.read_msb = false;
@@ -168,8 +174,7 @@ void Pit::load(Counter& c, uint32_t count, uint64_t now)
         count = from_bcd(count);
     if (count == 0)
         count = c.bcd ? 10000 : 65536;
-    bool periodic = c.mode == 2 || c.mode == 3;
-    if (periodic && !c.waiting) {
+    if (periodic(c.mode) && !c.waiting) {
         c.pending = count; // takes effect at the next reload
         return;
     }
@@ -182,10 +187,10 @@ void Pit::load(Counter& c, uint32_t count, uint64_t now)
 void Pit::write(Counter& c, uint8_t value, uint64_t now)
 {
     switch (c.access) {
-    case 1:
+    case PitAccess::lsb:
         load(c, value, now);
         break;
-    case 2:
+    case PitAccess::msb:
         load(c, static_cast<uint32_t>(value) << 8, now);
         break;
     default:
@@ -211,7 +216,7 @@ void Pit::take_edge()
     Counter& c = counters_[0];
     if (c.edge == never)
         return;
-    if (c.mode == 2 || c.mode == 3) {
+    if (periodic(c.mode)) {
         c.start = c.edge;
         if (c.pending) {
             c.reload = c.pending;
@@ -232,7 +237,7 @@ uint32_t Pit::divisor()
 int Pit::mode()
 {
     std::lock_guard lock(mutex_);
-    return counters_[0].mode;
+    return static_cast<int>(counters_[0].mode);
 }
 
 } // namespace machine

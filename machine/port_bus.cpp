@@ -43,8 +43,15 @@ PortBus::Claim PortBus::claim(uint16_t first, uint32_t count, PortReader reader,
     for (uint32_t p = first; p < first + count; p++)
         if (owner_[p] >= 0)
             throw std::logic_error("port claimed twice");
-    devices_.push_back({std::move(reader), std::move(writer)});
-    auto index = static_cast<int32_t>(devices_.size() - 1);
+    int32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+        devices_[size_t(index)] = {std::move(reader), std::move(writer)};
+    } else {
+        devices_.push_back({std::move(reader), std::move(writer)});
+        index = static_cast<int32_t>(devices_.size() - 1);
+    }
     for (uint32_t p = first; p < first + count; p++)
         owner_[p] = index;
     return Claim(this, first, count);
@@ -52,9 +59,18 @@ PortBus::Claim PortBus::claim(uint16_t first, uint32_t count, PortReader reader,
 
 void PortBus::release(uint16_t first, uint32_t count)
 {
+    if (count == 0)
+        return;
     std::lock_guard lock(mutex_);
+    // A claim owns its whole range and nothing else: its handlers (and what
+    // they capture) go with it, and the slot serves the next claim.
+    int32_t index = owner_[first];
     for (uint32_t p = first; p < first + count; p++)
         owner_[p] = -1;
+    if (index >= 0) {
+        devices_[size_t(index)] = {};
+        free_.push_back(index);
+    }
 }
 
 uint8_t PortBus::in8(uint16_t port)

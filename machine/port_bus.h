@@ -61,6 +61,7 @@ private:
     std::recursive_mutex mutex_;
     std::vector<int32_t> owner_;       // device index per port, -1 when unclaimed
     std::vector<Device> devices_;
+    std::vector<int32_t> free_;        // slots of released claims
     std::vector<bool> reported_;
 };
 

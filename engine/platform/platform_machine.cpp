@@ -2,6 +2,7 @@
 // service that a real DOS program would reach with the same instruction.
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "machine/machine.h"
@@ -12,7 +13,31 @@ machine::Machine& pc() { return machine::the_machine(); }
 machine::FarAddress to_machine(FarPtr p) { return {p.offset, p.selector}; }
 FarPtr to_door(machine::FarAddress a) { return {a.offset, a.selector}; }
 
+// The program's real-mode call structure is handed to the machine's as bytes:
+// both must lay out every field alike.
 static_assert(sizeof(RealModeRegs) == sizeof(machine::RealModeRegs), "same real-mode call structure");
+#define SAME_FIELD(field)                                                                                              \
+    static_assert(offsetof(RealModeRegs, field) == offsetof(machine::RealModeRegs, field) &&                         \
+                      sizeof(RealModeRegs::field) == sizeof(machine::RealModeRegs::field),                             \
+                  "real-mode call structure field " #field)
+SAME_FIELD(edi);
+SAME_FIELD(esi);
+SAME_FIELD(ebp);
+SAME_FIELD(reserved);
+SAME_FIELD(ebx);
+SAME_FIELD(edx);
+SAME_FIELD(ecx);
+SAME_FIELD(eax);
+SAME_FIELD(flags);
+SAME_FIELD(es);
+SAME_FIELD(ds);
+SAME_FIELD(fs);
+SAME_FIELD(gs);
+SAME_FIELD(ip);
+SAME_FIELD(cs);
+SAME_FIELD(sp);
+SAME_FIELD(ss);
+#undef SAME_FIELD
 } // namespace
 
 uint8_t inp8(uint16_t port)

@@ -2,16 +2,26 @@
 // sample format, as a PCM WAV file. The file takes the format of the card's
 // first output; should the card change its format later, the rest is
 // converted to the file's channel count and sample width (the rate stays as
-// the header says) and the change is reported once. The header's sizes are
-// written by finish(), which the machine runs at DOS exit.
+// the header says) and the change is reported once.
+//
+// The header is truthful whenever a reader looks: written at the start (no
+// data yet), brought up to date each time another stretch of sound has
+// reached the file, and completed by finish(), which the machine runs at
+// exit. It never claims more than the file holds. A file that cannot seek (a
+// pipe) gets one header, with the sizes a stream of unknown length has.
+// A failed write ends the run (the machine's output_failed).
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
+#include "machine/dos_files.h"
 #include "machine/host/audio_backends.h"
+#include "machine/machine.h"
 
 namespace machine {
 
@@ -19,6 +29,9 @@ namespace {
 
 constexpr size_t header_bytes = 44;
 constexpr uint64_t max_data_bytes = 0xFFFFFFFFull - (header_bytes - 8);
+// The header follows the file after this much more sound (0.4 s at 44.1 kHz stereo).
+constexpr uint64_t header_update_bytes = 64 * 1024;
+constexpr uint32_t unknown_length = 0xFFFFFFFF;
 
 void put16(uint8_t* at, uint32_t value)
 {
@@ -59,13 +72,16 @@ public:
     bool open(const std::string& path, std::string& error)
     {
         path_ = path;
-        file_ = std::fopen(path.c_str(), "wb");
+        file_ = host_fopen(path.c_str(), "wb");
         if (!file_) {
             error = "cannot create \"" + path + "\": " + std::strerror(errno);
             return false;
         }
-        uint8_t blank[header_bytes] = {};
-        if (std::fwrite(blank, 1, sizeof blank, file_) != sizeof blank) {
+        seekable_ = ::lseek(fileno(file_), 0, SEEK_CUR) >= 0;
+        if (!seekable_)
+            return true; // its one header follows with the first sound's format
+        const auto header = make_header(AudioFormat{44100, 2, 16}, 0);
+        if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
             error = "cannot write \"" + path + "\": " + std::strerror(errno);
             std::fclose(file_);
             file_ = nullptr;
@@ -119,27 +135,14 @@ public:
             return true;
         if (!have_format_)
             format_ = AudioFormat{44100, 2, 16};
-        uint8_t header[header_bytes];
-        std::memcpy(header, "RIFF", 4);
-        put32(header + 4, static_cast<uint32_t>(data_bytes_ + header_bytes - 8));
-        std::memcpy(header + 8, "WAVEfmt ", 8);
-        put32(header + 16, 16);
-        put16(header + 20, 1); // PCM
-        put16(header + 22, format_.channels);
-        put32(header + 24, format_.rate);
-        put32(header + 28, format_.rate * format_.frame_bytes());
-        put16(header + 32, format_.frame_bytes());
-        put16(header + 34, format_.bits);
-        std::memcpy(header + 36, "data", 4);
-        put32(header + 40, static_cast<uint32_t>(data_bytes_));
-        bool written = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
-        if (std::fclose(file_) != 0)
-            written = false;
-        file_ = nullptr;
-        if (!written && error_.empty())
+        if (seekable_ && error_.empty() && !update_header())
             error_ = "cannot complete \"" + path_ + "\": " + std::strerror(errno);
+        if (std::fclose(file_) != 0 && error_.empty())
+            error_ = "cannot complete \"" + path_ + "\": " + std::strerror(errno);
+        file_ = nullptr;
         if (!error_.empty()) {
             error = "MACHINE_AUDIO: " + error_;
+            the_machine().output_failed();
             return false;
         }
         return true;
@@ -154,6 +157,11 @@ private:
         if (!have_format_) {
             format_ = format;
             have_format_ = true;
+            if (!seekable_) {
+                const auto header = make_header(format_, unknown_length);
+                if (std::fwrite(header.data(), 1, header.size(), file_) != header.size())
+                    fail("cannot write \"" + path_ + "\": " + std::strerror(errno));
+            }
         } else if (!(format == format_) && !reported_change_) {
             reported_change_ = true;
             std::fprintf(stderr,
@@ -174,10 +182,53 @@ private:
             return;
         }
         if (std::fwrite(bytes, 1, count, file_) != count) {
-            error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+            fail("cannot write \"" + path_ + "\": " + std::strerror(errno));
             return;
         }
         data_bytes_ += count;
+        if (seekable_ && data_bytes_ - header_claims_ >= header_update_bytes && !update_header())
+            fail("cannot write \"" + path_ + "\": " + std::strerror(errno));
+    }
+
+    // The sound written so far reaches the file, then the header says so
+    // (written in place: the stream's position stays at the end).
+    bool update_header()
+    {
+        if (std::fflush(file_) != 0)
+            return false;
+        const auto header = make_header(have_format_ ? format_ : AudioFormat{44100, 2, 16}, data_bytes_);
+        if (::pwrite(fileno(file_), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+            return false;
+        header_claims_ = data_bytes_;
+        return true;
+    }
+
+    // A write failed: nothing more is written, and the run ends.
+    void fail(std::string what)
+    {
+        error_ = std::move(what);
+        the_machine().output_failed();
+    }
+
+    // The 44-byte header of `data_bytes` bytes of PCM (unknown_length: a stream).
+    static std::array<uint8_t, header_bytes> make_header(const AudioFormat& format, uint64_t data_bytes)
+    {
+        std::array<uint8_t, header_bytes> header{};
+        uint8_t* at = header.data();
+        const bool stream = data_bytes == unknown_length;
+        std::memcpy(at, "RIFF", 4);
+        put32(at + 4, stream ? unknown_length : static_cast<uint32_t>(data_bytes + header_bytes - 8));
+        std::memcpy(at + 8, "WAVEfmt ", 8);
+        put32(at + 16, 16);
+        put16(at + 20, 1); // PCM
+        put16(at + 22, format.channels);
+        put32(at + 24, format.rate);
+        put32(at + 28, format.rate * format.frame_bytes());
+        put16(at + 32, format.frame_bytes());
+        put16(at + 34, format.bits);
+        std::memcpy(at + 36, "data", 4);
+        put32(at + 40, static_cast<uint32_t>(data_bytes));
+        return header;
     }
 
     std::mutex mutex_;
@@ -187,6 +238,8 @@ private:
     bool have_format_ = false;
     bool reported_change_ = false;
     uint64_t data_bytes_ = 0;
+    uint64_t header_claims_ = 0; // data bytes the header on disk names
+    bool seekable_ = true;
     std::string error_;
     std::vector<uint8_t> converted_;
 };

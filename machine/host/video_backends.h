@@ -8,6 +8,7 @@ namespace machine {
 std::unique_ptr<VideoOutput> make_none_output();
 // Frames as DIR/000000.png, DIR/000001.png, ...; creates DIR when missing.
 std::unique_ptr<VideoOutput> make_png_output(const std::string& dir, std::string& error);
-std::unique_ptr<VideoOutput> make_sdl_output(std::function<void(uint8_t)> key_pressed, std::string& error);
+// `pace`: the program waits for the refresh that shows its previous frame.
+std::unique_ptr<VideoOutput> make_sdl_output(std::function<void(uint8_t)> key_pressed, bool pace, std::string& error);
 
 } // namespace machine

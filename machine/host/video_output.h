@@ -31,9 +31,10 @@ public:
 
 // The output `setting` names. `key_pressed` is called (from any thread) with
 // the key's character for a key press in the window, and with Escape when the
-// window is closed. Null with `error`
-// naming MACHINE_VIDEO when the output cannot be opened.
+// window is closed. With `pace_program` (the real clock) a window lets the
+// program wait in show() for the refresh that takes its previous frame. Null
+// with `error` naming MACHINE_VIDEO when the output cannot be opened.
 std::unique_ptr<VideoOutput> make_video_output(const VideoSetting& setting, std::function<void(uint8_t)> key_pressed,
-                                               std::string& error);
+                                               std::string& error, bool pace_program = false);
 
 } // namespace machine

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "machine/dos_files.h"
 #include "machine/host/video_backends.h"
 #include "machine/host/video_png_file.h"
 #include "machine/machine.h"
@@ -206,7 +207,7 @@ std::unique_ptr<VideoOutput> make_png_output(const std::string& dir, std::string
         return nullptr;
     }
     const std::string timing_path = (std::filesystem::path(dir) / "frames.txt").string();
-    PngCapture::File timing(std::fopen(timing_path.c_str(), "w"), &std::fclose);
+    PngCapture::File timing(host_fopen(timing_path.c_str(), "w"), &std::fclose);
     if (!timing) {
         error = "cannot create \"" + timing_path + "\": " + std::strerror(errno);
         return nullptr;

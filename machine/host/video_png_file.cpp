@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/dos_files.h"
+
 namespace machine {
 
 namespace {
@@ -54,16 +56,26 @@ bool write_png(const std::string& path, const VideoFrame& frame, std::string& er
     for (int y = 0; y < frame.height; y++)
         rows[size_t(y)] = rgb.data() + size_t(y) * size_t(frame.width) * 3;
 
-    FILE* file = std::fopen(path.c_str(), "wb");
+    // Written aside and renamed: a reader of the folder sees whole pictures only.
+    const std::string aside = path + ".part";
+    FILE* file = host_fopen(aside.c_str(), "wb");
     if (!file) {
-        error = path + ": " + std::strerror(errno);
+        error = aside + ": " + std::strerror(errno);
         return false;
     }
     const bool encoded = encode(file, frame.width, frame.height, rows.data());
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const int saved_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !flushed || !closed) {
+    bool written = encoded && std::fflush(file) == 0 && !std::ferror(file);
+    int saved_errno = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        saved_errno = errno;
+    }
+    if (written && std::rename(aside.c_str(), path.c_str()) != 0) {
+        written = false;
+        saved_errno = errno;
+    }
+    if (!written) {
+        std::remove(aside.c_str());
         error = path + ": " + (encoded ? std::strerror(saved_errno) : "PNG encoding failed");
         return false;
     }

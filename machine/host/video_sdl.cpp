@@ -4,11 +4,19 @@
 // ratio. Between refreshes the thread sleeps in SDL_WaitEventTimeout. A key
 // press is a key for the program; closing the window presses a key and hides
 // the window until the program ends.
+//
+// With the real clock the program is paced as by a card whose frame is not
+// yet on the screen: a frame completed while the previous one still waits for
+// its refresh waits until the window has taken that one. So a program that
+// draws faster than the display refreshes draws one frame per refresh, each
+// shown at the refresh after the moment it names, and sleeps in between.
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -29,7 +37,10 @@ constexpr int initial_height = 720;
 
 class SdlWindow final : public VideoOutput {
 public:
-    explicit SdlWindow(std::function<void(uint8_t)> key_pressed) : key_pressed_(std::move(key_pressed)) {}
+    SdlWindow(std::function<void(uint8_t)> key_pressed, bool pace)
+        : key_pressed_(std::move(key_pressed)), pace_(pace)
+    {
+    }
 
     ~SdlWindow() override
     {
@@ -56,7 +67,9 @@ public:
 
     bool show(VideoFrame& frame, std::string&) override
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (pace_)
+            taken_.wait(lock, [this] { return !fresh_ || shown_no_more_; });
         std::swap(pending_, frame); // the card gets back an older picture to overwrite
         fresh_ = true;
         return true;
@@ -64,6 +77,7 @@ public:
 
     bool finish(std::string&) override
     {
+        stop_showing();
         stopping_.store(true, std::memory_order_release);
         if (thread_.joinable())
             thread_.join();
@@ -81,8 +95,10 @@ private:
         // Ctrl-C keeps its usual meaning; SDL would turn it into a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
+            stop_showing();
             return;
         }
         // Without a display SDL falls back to drivers that show nothing; a
@@ -91,13 +107,18 @@ private:
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
         if ((driver == "offscreen" || driver == "dummy") && !(chosen && driver == chosen)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            stop_showing();
             opened.set_value("cannot open a window: no display (set DISPLAY, or MACHINE_VIDEO=none)");
             return;
         }
-        SDL_Window* window = SDL_CreateWindow("Emulated PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        const std::string title = std::string(program_invocation_short_name) + " on the emulated PC";
+        SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                               initial_width, initial_height, SDL_WINDOW_RESIZABLE);
-        SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        // SDL's own scaler: a 2D copy per refresh needs no GPU, and without one
+        // (a virtual display) OpenGL's software rasteriser costs far more.
+        SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
         if (!renderer) {
+            stop_showing();
             opened.set_value(std::string("cannot open a window: ") + SDL_GetError());
             if (window)
                 SDL_DestroyWindow(window);
@@ -106,6 +127,7 @@ private:
         }
         opened.set_value(std::string());
         loop(window, renderer);
+        stop_showing();
         SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -133,6 +155,7 @@ private:
                     if (handle(event, closed)) {
                         closed = true;
                         SDL_HideWindow(window);
+                        stop_showing(); // nothing more is shown: the program need not wait
                     }
                     if (event.type == SDL_WINDOWEVENT)
                         dirty = true;
@@ -145,11 +168,15 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 if (fresh_) {
+                    // A program redraws its picture at every refresh while the
+                    // picture itself changes less often: the same one is not drawn again.
+                    if (!same_picture(shown, pending_))
+                        dirty = true;
                     std::swap(shown, pending_);
                     fresh_ = false;
-                    dirty = true;
                 }
             }
+            taken_.notify_one();
             if (dirty && !closed && shown.width > 0) {
                 texture = upload(renderer, texture, shown);
                 draw(renderer, texture, shown.aspect);
@@ -193,6 +220,11 @@ private:
         }
     }
 
+    static bool same_picture(const VideoFrame& a, const VideoFrame& b)
+    {
+        return a.width == b.width && a.height == b.height && a.aspect == b.aspect && a.pixels == b.pixels;
+    }
+
     static SDL_Texture* upload(SDL_Renderer* renderer, SDL_Texture* texture, const VideoFrame& frame)
     {
         int width = 0, height = 0;
@@ -228,19 +260,32 @@ private:
         SDL_RenderPresent(renderer);
     }
 
+    // The program no longer waits for refreshes (the window closed or failed).
+    void stop_showing()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            shown_no_more_ = true;
+        }
+        taken_.notify_one();
+    }
+
     std::function<void(uint8_t)> key_pressed_;
+    const bool pace_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
+    std::condition_variable taken_; // the window took the pending frame
     VideoFrame pending_;
     bool fresh_ = false;
+    bool shown_no_more_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<VideoOutput> make_sdl_output(std::function<void(uint8_t)> key_pressed, std::string& error)
+std::unique_ptr<VideoOutput> make_sdl_output(std::function<void(uint8_t)> key_pressed, bool pace, std::string& error)
 {
-    auto window = std::make_unique<SdlWindow>(std::move(key_pressed));
+    auto window = std::make_unique<SdlWindow>(std::move(key_pressed), pace);
     if (!window->open(error))
         return nullptr;
     return window;

@@ -59,7 +59,7 @@ constexpr uint8_t gf1_run = 0x01, gf1_dac = 0x02, gf1_irqs = 0x04;
 constexpr uint8_t timer_irqs = 0x0C, sampling_start = 0x01;
 
 constexpr size_t chunk_frames = 1024;
-constexpr double real_clock_chunk_s = 0.005;
+constexpr uint64_t real_clock_chunk = pit_clock_hz / 200; // 5 ms
 
 // Latch codes: IRQ latch bits 2-0 (code 1 is the ISA "IRQ 2" pin, IRQ 9 on
 // the AT) and DMA latch bits 2-0.
@@ -623,16 +623,15 @@ uint64_t Gus::next_voice_event() const
     return soonest;
 }
 
-double Gus::advance(double until_s)
+uint64_t Gus::advance(uint64_t until)
 {
-    run_to(static_cast<uint64_t>(std::llround(until_s * static_cast<double>(pit_clock_hz))));
+    run_to(until);
     if (!running())
         return no_event;
     uint64_t next = next_voice_event();
-    double next_s = next == never ? no_event : static_cast<double>(next) / static_cast<double>(pit_clock_hz);
     if (!machine_.stepped() && (reset_ & gf1_dac))
-        next_s = std::min(next_s, until_s + real_clock_chunk_s);
-    return next_s;
+        next = std::min(next, until + real_clock_chunk);
+    return next;
 }
 
 } // namespace machine

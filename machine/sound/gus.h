@@ -47,8 +47,8 @@ public:
     Gus(const Gus&) = delete;
     Gus& operator=(const Gus&) = delete;
 
-    // The machine's advance call: render the frames due up to `until_s`.
-    double advance(double until_s);
+    // The machine's advance call: render the frames due up to `until` (timer ticks).
+    uint64_t advance(uint64_t until);
 
     // The output level of a 16-bit sample value at current-volume register
     // value `volume`, before panning.

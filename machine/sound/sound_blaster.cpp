@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t default_time_constant = 211; // about 22 kHz; the value after reset is not established
 constexpr uint16_t default_block_size = 0x07FF;
 constexpr size_t chunk_samples = 4096;
-constexpr double real_clock_chunk_s = 0.005; // output cadence with the real clock
+constexpr uint64_t real_clock_chunk = pit_clock_hz / 200; // 5 ms: output cadence with the real clock
 
 uint16_t version_of(SbModel model)
 {
@@ -477,16 +477,15 @@ void SoundBlaster::emit(const uint8_t* bytes, size_t count, uint64_t start_tick,
     stream_.play(format, frames_.data(), frames_.size() / frame_bytes, start_tick, end_tick);
 }
 
-double SoundBlaster::advance(double until_s)
+uint64_t SoundBlaster::advance(uint64_t until)
 {
-    run_to(static_cast<uint64_t>(std::llround(until_s * static_cast<double>(pit_clock_hz))));
+    run_to(until);
     if (!transfer_.active || transfer_.paused || transfer_.stalled)
         return no_event;
-    double block_end = static_cast<double>(sample_tick(transfer_.fetched + transfer_.left - 1)) /
-                       static_cast<double>(pit_clock_hz);
+    uint64_t block_end = sample_tick(transfer_.fetched + transfer_.left - 1);
     if (machine_.stepped())
         return block_end;
-    return std::min(block_end, until_s + real_clock_chunk_s);
+    return std::min(block_end, until + real_clock_chunk);
 }
 
 // ---- Interrupts ------------------------------------------------------------

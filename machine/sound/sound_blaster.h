@@ -58,10 +58,10 @@ public:
     SoundBlaster(const SoundBlaster&) = delete;
     SoundBlaster& operator=(const SoundBlaster&) = delete;
 
-    // The machine's advance call: fetch what is due up to `until_s`; returns
+    // The machine's advance call: fetch what is due up to `until` (timer ticks); returns
     // the time of the next block end (and, with the real clock, of the next
     // output chunk).
-    double advance(double until_s);
+    uint64_t advance(uint64_t until);
 
     SbModel model() const { return model_; }
     const char* name() const;

@@ -34,16 +34,16 @@ SoundSystem::SoundSystem(Machine& machine) : machine_(machine), dma_(machine.mem
     case Card::none: break;
     }
     if (sound_blaster_ || ultrasound_)
-        machine.add_device([this](double until_s) { return advance(until_s); });
+        machine.add_device([this](uint64_t until) { return advance(until); });
 }
 
 SoundSystem::~SoundSystem() { finish(); }
 
-double SoundSystem::advance(double until_s)
+uint64_t SoundSystem::advance(uint64_t until)
 {
     if (sound_blaster_)
-        return sound_blaster_->advance(until_s);
-    return ultrasound_->advance(until_s);
+        return sound_blaster_->advance(until);
+    return ultrasound_->advance(until);
 }
 
 uint64_t SoundSystem::underrun_bytes() const

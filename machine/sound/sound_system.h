@@ -38,7 +38,7 @@ public:
     void finish();
 
 private:
-    double advance(double until_s);
+    uint64_t advance(uint64_t until);
 
     Machine& machine_;
     Dma dma_;

@@ -13,7 +13,10 @@ VideoSystem::VideoSystem(Machine& machine)
     : machine_(machine), card_(machine.memory, machine.ports), bios_(machine.memory, card_)
 {
     std::string error;
-    output_ = make_video_output(machine.config().video, [&machine](uint8_t character) { machine.keyboard.press(character); }, error);
+    const bool real_clock = machine.config().clock.kind == ClockSetting::Kind::real;
+    output_ = make_video_output(
+        machine.config().video, [&machine](uint8_t character) { machine.keyboard.press(character); }, error,
+        real_clock);
     if (!output_) {
         // A bad host setting, as when MACHINE_* cannot be parsed: nothing ran yet.
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -32,15 +35,17 @@ void VideoSystem::frame_completed()
     std::string error;
     if (!output_->show(frame_, error)) {
         std::fprintf(stderr, "machine: %s\n", error.c_str());
-        machine_.exit(1);
+        machine_.end_run(1, "");
     }
 }
 
 void VideoSystem::finish()
 {
     std::string error;
-    if (!output_->finish(error))
+    if (!output_->finish(error)) {
         std::fprintf(stderr, "machine: %s\n", error.c_str());
+        machine_.output_failed();
+    }
 }
 
 void install_video(Machine& machine)

@@ -17,35 +17,6 @@
 #include "machine/machine.h"
 #include "machine/video/install.h"
 
-// The fuzz targets link with --wrap=fopen,--wrap=fclose: every stream opened
-// while a run is on is recorded, so that those a fatal stop leaves open can be
-// closed after it. Streams opened outside runs (libFuzzer's own) are not touched.
-extern "C" std::FILE* __real_fopen(const char* name, const char* mode);
-extern "C" int __real_fclose(std::FILE* file);
-
-namespace {
-
-bool tracking = false;
-std::vector<std::FILE*> open_streams;
-
-} // namespace
-
-extern "C" std::FILE* __wrap_fopen(const char* name, const char* mode)
-{
-    std::FILE* file = __real_fopen(name, mode);
-    if (file && tracking)
-        open_streams.push_back(file);
-    return file;
-}
-
-extern "C" int __wrap_fclose(std::FILE* file)
-{
-    auto at = std::find(open_streams.begin(), open_streams.end(), file);
-    if (at != open_streams.end())
-        open_streams.erase(at);
-    return __real_fclose(file);
-}
-
 namespace fuzz {
 
 namespace {
@@ -144,16 +115,14 @@ Outcome run(const std::function<void()>& body, const std::function<void()>& clea
     pc.dos.console.start_capture();
 
     Outcome outcome;
-    tracking = true;
     try {
         body();
     } catch (const ProgramExit& exit) {
         outcome.exited = true;
         outcome.code = exit.code;
     }
-    tracking = false;
-    while (!open_streams.empty())
-        __wrap_fclose(open_streams.back());
+    // Streams a fatal stop left open: the program's files, which the PC's DOS knows.
+    pc.dos.files.close_all();
     outcome.console = pc.dos.console.stop_capture();
     if (cleanup) {
         try {

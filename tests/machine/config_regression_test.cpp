@@ -9,14 +9,17 @@
 namespace {
 
 // A stepped clock so slow that a frame's machine time in timer input clocks
-// passed 64 bits: refused with a message naming the variable.
-TEST(ConfigRegressionTest, SteppedClockSlowerThanAFramePer1000SecondsIsRefused)
+// passed 64 bits, or so fast that a frame lasts a timer tick or less (the show
+// never ends): refused with a message naming the variable.
+TEST(ConfigRegressionTest, SteppedClockOutsideAFramePer1000SecondsToAThousandASecondIsRefused)
 {
     struct Case {
         const char* value;
         bool accepted;
     };
-    const Case cases[] = {{"step:1e-300", false}, {"step:0.0009", false}, {"step:0.001", true}, {"step:1e300", true}};
+    const Case cases[] = {{"step:1e-300", false}, {"step:0.0009", false}, {"step:0.001", true},
+                          {"step:1000", true},    {"step:1000.5", false},  {"step:1e9", false},
+                          {"step:1e300", false}};
     for (const Case& c : cases) {
         setenv("MACHINE_CLOCK", c.value, 1);
         std::string error;
@@ -24,8 +27,8 @@ TEST(ConfigRegressionTest, SteppedClockSlowerThanAFramePer1000SecondsIsRefused)
         unsetenv("MACHINE_CLOCK");
         EXPECT_EQ(config.has_value(), c.accepted) << c.value;
         if (!c.accepted) {
-            EXPECT_EQ(error, std::string("MACHINE_CLOCK: expected real or step:FPS with FPS a number of at least "
-                                         "0.001, got \"") +
+            EXPECT_EQ(error, std::string("MACHINE_CLOCK: expected real or step:FPS with FPS a number from 0.001 "
+                                         "to 1000, got \"") +
                                  c.value + "\"");
         }
     }

@@ -84,7 +84,7 @@ TEST_F(InterruptTest, HandlerFlagChangesDoNotLeakToTheProgram)
 TEST_F(InterruptTest, DeviceEventsFallAtTheirMachineTime)
 {
     // A device that wants to interrupt at 2.5 ms and consumes time exactly.
-    static std::vector<double> advanced_to;
+    static std::vector<uint64_t> advanced_to;
     advanced_to.clear();
     pc().ports.out8(0x21, 0xF8 & ~(1 << 5)); // unmask IRQ 5
     std::vector<uint64_t> irq5_times;
@@ -93,22 +93,47 @@ TEST_F(InterruptTest, DeviceEventsFallAtTheirMachineTime)
         times->push_back(machine::the_machine().now_ticks());
         outp8(0x20, 0x20);
     }));
-    const double event_s = 0.0025;
+    const uint64_t event = machine::pit_clock_hz / 400;
     bool fired = false;
-    pc().add_device([&](double until_s) {
-        advanced_to.push_back(until_s);
-        if (!fired && until_s >= event_s) {
+    pc().add_device([&](uint64_t until) {
+        advanced_to.push_back(until);
+        if (!fired && until >= event) {
             fired = true;
             machine::the_machine().raise_irq(5);
         }
-        return fired ? machine::no_event : event_s;
+        return fired ? machine::no_event : event;
     });
     for (int i = 0; i < 4; i++)
         dos_keywaiting();
     ASSERT_EQ(irq5_times.size(), 1u);
-    EXPECT_EQ(irq5_times[0], static_cast<uint64_t>(std::ceil(event_s * machine::pit_clock_hz)));
+    EXPECT_EQ(irq5_times[0], event);
     for (size_t i = 1; i < advanced_to.size(); i++)
         EXPECT_LE(advanced_to[i - 1], advanced_to[i]) << "time never runs backwards for a device";
+}
+
+TEST_F(InterruptTest, DeviceEventIsTakenOnItsOwnTick)
+{
+    // An event named for tick T is delivered at T, for every T (these ticks
+    // came one late when device time went through seconds and back).
+    pc().ports.out8(0x21, 0xF8 & ~(1 << 5));
+    static std::vector<uint64_t> irq5_times;
+    irq5_times.clear();
+    set_vector(0x0D, code_address([] {
+        irq5_times.push_back(machine::the_machine().now_ticks());
+        outp8(0x20, 0x20);
+    }));
+    const std::vector<uint64_t> events = {2947, 2952, 3000, 5311, 11931};
+    size_t next = 0;
+    pc().add_device([&](uint64_t until) {
+        if (next < events.size() && until >= events[next]) {
+            next++;
+            machine::the_machine().raise_irq(5);
+        }
+        return next < events.size() ? events[next] : machine::no_event;
+    });
+    for (int i = 0; i < 12; i++)
+        dos_keywaiting();
+    EXPECT_EQ(irq5_times, events);
 }
 
 TEST_F(InterruptTest, IrqRaisedByAPortWriteIsTakenRightAfterIt)

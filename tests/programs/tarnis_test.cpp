@@ -27,6 +27,12 @@ std::string startup_without_sound()
            "\xFE Loading objects\n";
 }
 
+// What the machine says at exit of a file the program did not find.
+std::string missed(const std::string& file)
+{
+    return "machine: the program could not open \"" + file + "\": No such file or directory\n";
+}
+
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -141,8 +147,9 @@ TEST_P(TarnisMissingFile, StopsWithItsMessageAndCode)
     EXPECT_EQ(run.result.exit_code, missing.exit_code);
     EXPECT_TRUE(ends_with(run.result.out, missing.message)) << run.result.out;
     EXPECT_EQ(run.result.out.find(banner), std::string::npos);
-    // Timer, display and sound were put back before the exit: the machine reports nothing left over.
-    EXPECT_EQ(run.result.err, "");
+    // Timer, display and sound were put back before the exit: the machine
+    // reports nothing left over, only the file the program missed.
+    EXPECT_EQ(run.result.err, missed(missing.file));
 }
 
 const char* const picture_message = "COuLDn'T finD ThA FiLeZ\n";
@@ -186,7 +193,8 @@ TEST(Tarnis, MissingClosingPictureIsFoundOnlyAfterTheFourScenes)
     auto run = runner.run(options);
     EXPECT_EQ(run.result.exit_code, 0);
     EXPECT_EQ(run.result.out, startup_without_sound() + picture_message);
-    EXPECT_EQ(run.result.err, ""); // left in graphics mode with the timer hooked, the machine would say so
+    // Left in graphics mode with the timer hooked, the machine would say so.
+    EXPECT_EQ(run.result.err, missed("endlogo.bmp"));
     double expected = 1 + chapel_frames + road_frames + boxes_frames + figure_frames;
     EXPECT_NEAR(static_cast<double>(run.frame_files.size()), expected, 4.0);
 }
@@ -201,6 +209,7 @@ TEST(Tarnis, MissingSoundtrackRunsSilent)
     EXPECT_EQ(run.result.exit_code, 0);
     EXPECT_TRUE(ends_with(run.result.out, "done\n\xFE Loading objects\n" + banner)) << run.result.out;
     EXPECT_EQ(run.result.out.find("FREQZ"), std::string::npos);
+    EXPECT_EQ(run.result.err, missed("song1.mp3")); // the show names no file: the machine does
 }
 
 } // namespace

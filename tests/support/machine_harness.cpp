@@ -79,11 +79,17 @@ ChildResult run_in_child(const std::function<void()>& body)
         ADD_FAILURE() << "pipe failed";
         return result;
     }
+    std::FILE* errors = std::tmpfile(); // not a pipe: a child that says much cannot block on it
+    if (!errors) {
+        ADD_FAILURE() << "tmpfile failed";
+        return result;
+    }
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         close(console_pipe[0]);
         close(status_pipe[0]);
+        dup2(fileno(errors), 2);
         auto& console = machine::the_machine().dos.console;
         console.stop_capture();
         console.configure(true, console_pipe[1]);
@@ -102,6 +108,9 @@ ChildResult run_in_child(const std::function<void()>& body)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    lseek(fileno(errors), 0, SEEK_SET); // the child wrote through a descriptor sharing its offset
+    result.errors = read_all(fileno(errors));
+    std::fclose(errors);
     if (WIFEXITED(status) && !result.returned) {
         result.exited = true;
         result.exit_code = WEXITSTATUS(status);

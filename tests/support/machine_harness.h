@@ -13,6 +13,7 @@
 //   - run_in_child(body): runs `body` in a forked child on the current
 //     (stepped) machine and returns how it ended and the console bytes it wrote.
 //     Made for fatal paths: the child ends through dos_exit like the program.
+//     The child's stderr is kept apart from the test's.
 //     Inside `body` use no gtest assertions (they would die with the child);
 //     check the result in the parent.
 #pragma once
@@ -63,6 +64,7 @@ struct ChildResult {
     bool returned = false; // `body` returned without exiting
     int signal = 0;        // killed by this signal (a crash)
     std::string console;   // console bytes as the program wrote them
+    std::string errors;    // what the child wrote on stderr (the machine's reports)
 };
 
 ChildResult run_in_child(const std::function<void()>& body);

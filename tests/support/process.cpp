@@ -108,6 +108,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
+                if (options.signal && !result.signal_sent && !options.signal_at_output.empty() &&
+                    result.out.find(options.signal_at_output) != std::string::npos) {
+                    kill(pid, options.signal);
+                    result.signal_sent = true;
+                }
             } else {
                 close(fds[i].fd);
                 fds[i].fd = -1;

@@ -16,6 +16,7 @@ struct ProcessResult {
     int exit_code = -1;   // when it exited
     int signal = 0;       // when a signal ended it (SIGKILL after the time limit)
     bool timed_out = false;
+    bool signal_sent = false;
     long peak_rss_kb = 0; // the child's peak resident memory
     std::string out;      // standard output (the DOS console)
     std::string err;      // standard error
@@ -26,6 +27,9 @@ struct ProcessOptions {
     std::map<std::string, std::string> env;   // set (or, with an empty value, cleared) for the child
     std::vector<std::string> unset;           // removed from the child's environment
     double time_limit_s = 300;
+    // When set: `signal` is sent to the child once its standard output holds this text.
+    std::string signal_at_output;
+    int signal = 0;
 };
 
 // Runs `program` (a path) with `args`.

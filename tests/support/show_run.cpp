@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,9 @@ ShowRun ShowRunner::run(const ShowOptions& options)
     fs::create_directories(work + "/frames");
     for (const auto& entry : fs::directory_iterator(support::content_path())) {
         std::string name = entry.path().filename().string();
-        if (!options.missing.count(name) && !options.files.count(name))
+        if (options.fifos.count(name))
+            mkfifo((work + "/" + name).c_str(), 0600);
+        else if (!options.missing.count(name) && !options.files.count(name))
             fs::create_symlink(entry.path(), work + "/" + name);
     }
     for (const auto& [name, bytes] : options.files)
@@ -46,12 +49,19 @@ ShowRun ShowRunner::run(const ShowOptions& options)
         keys += (keys.empty() ? "" : ",") + std::to_string(k);
     process.env["MACHINE_KEYS"] = keys;
     process.unset = {"BLASTER", "ULTRASND", "MACHINE_DEBUG"};
+    for (const auto& [name, value] : options.env)
+        process.env[name] = value;
+    process.signal_at_output = options.signal_at_output;
+    process.signal = options.signal;
 
     ShowRun run;
+    run.dir = work;
     run.result = support::run_process(support::built_program(options.program), options.args, process);
     for (const auto& entry : fs::directory_iterator(work + "/frames"))
         if (entry.path().extension() == ".png")
             run.frame_files.push_back(entry.path().string());
+        else
+            run.other_files.push_back(entry.path().filename().string());
     std::sort(run.frame_files.begin(), run.frame_files.end());
     if (options.sound)
         run.wav = read_file(work + "/sound.wav");

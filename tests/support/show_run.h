@@ -19,6 +19,10 @@ struct ShowOptions {
     std::vector<double> keys_s;        // MACHINE_KEYS
     std::set<std::string> missing;     // content files left out
     std::map<std::string, std::string> files; // files written in place of the pack's (name, bytes)
+    std::set<std::string> fifos;       // content files replaced by FIFOs nobody writes
+    std::map<std::string, std::string> env; // more settings (they win over those above)
+    std::string signal_at_output;      // send `signal` once the console shows this
+    int signal = 0;
     std::string card = "none";         // MACHINE_CARD
     bool frames = false;               // capture frames (MACHINE_VIDEO=png:DIR)
     bool sound = false;                // capture sound (MACHINE_AUDIO=wav:FILE)
@@ -27,7 +31,9 @@ struct ShowOptions {
 
 struct ShowRun {
     support::ProcessResult result;
+    std::string dir;                      // the folder it ran in
     std::vector<std::string> frame_files; // sorted PNG paths when frames were captured
+    std::vector<std::string> other_files; // any other file in the frames folder
     std::string wav;                      // the WAV file's bytes when sound was captured
 };
 

@@ -53,15 +53,14 @@ TEST_F(SceneStops, MissingFiles)
     EXPECT_EQ(stopof([&] { readtjafile(b.c_str()); }), (Stop{1, b + " could not be found\n"}));
 }
 
+// DOS opens no folder as a file: the scene is missing.
 TEST_F(SceneStops, FolderInsteadOfAFile)
 {
     const std::string a = missing("folder.32d"), b = missing("folder.tja");
     std::filesystem::create_directory(a);
     std::filesystem::create_directory(b);
-    EXPECT_EQ(stopof([&] { read32dfile(a.c_str()); }),
-              (Stop{1, "Eh... J\x92VLA DUST!!!!!!!! " + a + " var IKKE EN HELVETES ZO2-fil!\n"}));
-    EXPECT_EQ(stopof([&] { readtjafile(b.c_str()); }),
-              (Stop{1, "Er du HELT DuSt!??... " + b + " er faen ikke noen TJA-fil!\n"}));
+    EXPECT_EQ(stopof([&] { read32dfile(a.c_str()); }), (Stop{1, a + " could not be found\n"}));
+    EXPECT_EQ(stopof([&] { readtjafile(b.c_str()); }), (Stop{1, b + " could not be found\n"}));
 }
 
 TEST_F(SceneStops, ForeignObjectSceneFiles)

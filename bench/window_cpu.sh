@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# CPU a whole show of tarnis uses in a window: the real clock, the window on
+# a virtual display (Xvfb), no sound device; a key at the closing picture.
+# Prints the process's user + system CPU seconds over the show's wall time.
+#   bench/window_cpu.sh [BUILD_DIR] [KEY_AT_SECONDS]    (default: build, 92)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+key_at=${2:-92}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in "$build"/content/*; do ln -s "$f" "$work/"; done
+cd "$work"
+MACHINE_VIDEO=window MACHINE_AUDIO=none MACHINE_KEYS=$key_at MACHINE_FRAMELOG="$work/frames.txt" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    /usr/bin/time -f "%U %S %e" -o "$work/time.txt" "$build/bin/tarnis" > /dev/null < /dev/null
+read -r user sys wall < "$work/time.txt"
+frames=$(wc -l < "$work/frames.txt")
+python3 - "$user" "$sys" "$wall" "$frames" <<'PY'
+import sys
+user, system, wall, frames = (float(x) for x in sys.argv[1:])
+print(f"window show: {wall:.1f} s, {frames:.0f} frames ({frames / wall:.0f} a second), "
+      f"CPU {user + system:.1f} s = {(user + system) / wall:.2f} cores (user {user:.1f} s, system {system:.1f} s)")
+PY
