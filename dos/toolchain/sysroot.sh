@@ -11,6 +11,7 @@ set -euo pipefail
 out=${1:?usage: sysroot.sh OUT}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 [ -f "$out/.complete" ] && exit 0
 
 work=$(mktemp -d)
@@ -38,9 +39,7 @@ mkdir -p "$work/rt" "$out/lib"
 kept=()
 for obj in "$work"/rt/*.o; do
   llvm-nm --defined-only "$obj" 2>/dev/null | grep -q . || continue # members for other targets are empty
-  if ! llvm-objdump -d "$obj" | grep -qE '\b(cmov[a-z]*|cmpxchg8b|nopl|ud2)\b|%xmm|%mm[0-7]'; then
-    kept+=("$obj")
-  fi
+  "$here/scan.sh" "$obj" 2>/dev/null && kept+=("$obj")
 done
 rm -f "$out/lib/libbuiltins.a"
 llvm-ar rcs "$out/lib/libbuiltins.a" "${kept[@]}"
