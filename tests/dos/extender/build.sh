@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the extender's stub and entry object and the test programs into OUT:
-# OUT/dosx_stub.bin, OUT/dosx_entry.o, OUT/progs/NAME.EXE.
+# OUT/dosx_stub.bin, OUT/dosx_entry.o, OUT/progs/NAME.EXE and PROBE.COM.
 #   build.sh OUT
 set -euo pipefail
 out=$(mkdir -p "$1" && readlink -f "$1")
@@ -15,6 +15,8 @@ for src in "$here"/*.c; do
   clang $cflags -c "$src" -o "$out/obj/$name.o"
   ld.lld -m elf_i386 -T "$ext/link.ld" --gc-sections -o "$out/obj/$name.elf" \
     "$out/dosx_entry.o" "$out/obj/$name.o"
-  "$ext/pack.sh" "$out/dosx_stub.bin" "$out/obj/$name.elf" "$out/progs/$(echo "$name" | tr a-z A-Z).EXE" \
-    ${name:+$( [ "$name" = fault ] && echo --allow-ud2 )}
+  allow=""
+  [ "$name" = fault ] && allow=--allow-ud2   # its ud2 is the point
+  "$ext/pack.sh" "$out/dosx_stub.bin" "$out/obj/$name.elf" "$out/progs/$(echo "$name" | tr a-z A-Z).EXE" $allow
 done
+nasm -f bin "$here/probe.asm" -o "$out/progs/PROBE.COM"
