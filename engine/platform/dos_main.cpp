@@ -8,7 +8,9 @@ namespace {
 void onbreak() { fatalexit(1); }
 } // namespace
 
-int main()
+// Called by the runtime's start-up; freestanding C++ gives main no C name of
+// its own.
+extern "C" int main(int, char**)
 {
     set_vector(0x23, code_address(onbreak));
     dos_exit(program_main());
