@@ -1,4 +1,5 @@
-/* Faults on purpose: the command tail picks the exception (ud2, gp, de, pf). */
+/* Faults on purpose: the command tail picks the exception (ud2, gp, de) or
+   an interrupt vector nobody owns (int). */
 #include "dosx_test.h"
 
 int dosrt_start(void) {
@@ -13,6 +14,7 @@ int dosrt_start(void) {
   put_hex(esp, 8);
   put("\r\n");
   if (tail[0] == 'g') __asm__ volatile("mov $0x1234, %%ax; mov %%ax, %%es" : : : "eax");
+  if (tail[0] == 'i') __asm__ volatile("int $0x60");
   if (tail[0] == 'd') {
     volatile u32 zero = 0;
     volatile u32 q = 7 / zero;
