@@ -60,6 +60,7 @@ unsigned long long dosrt_strtoull(const char*, char**, int);
 int dosrt_atoi(const char*);
 long dosrt_atol(const char*);
 long long dosrt_atoll(const char*);
+void dosrt_qsort(void*, size_t, size_t, int (*)(const void*, const void*));
 int dosrt_abs(int);
 long dosrt_labs(long);
 long long dosrt_llabs(long long);

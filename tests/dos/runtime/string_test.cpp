@@ -2,8 +2,12 @@
 // (the copy and fill functions work in words and bytes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "native_names.h"
 
@@ -64,6 +68,47 @@ TEST(DosString, CompareAndSearch)
     dosrt_strcat(buffer, "def");
     dosrt_strncat(buffer, "ghijk", 2);
     EXPECT_EQ(std::string(buffer), "abcdefgh");
+}
+
+} // namespace
+
+namespace {
+
+int compare_ints(const void* a, const void* b)
+{
+    int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+    return (x > y) - (x < y);
+}
+
+TEST(DosQsort, SortsLikeStdSort)
+{
+    std::mt19937 random(11);
+    for (size_t n : {0, 1, 2, 3, 10, 100, 1000, 4097}) {
+        std::vector<int> values(n);
+        for (int& v : values)
+            v = static_cast<int>(random() % 50) - 25; // many equal keys
+        std::vector<int> want = values;
+        std::sort(want.begin(), want.end());
+        dosrt_qsort(values.data(), n, sizeof(int), compare_ints);
+        EXPECT_EQ(values, want) << n;
+    }
+    // Elements wider than a word move whole.
+    struct Wide {
+        int key;
+        char tag[13];
+    };
+    std::vector<Wide> wide(300);
+    for (size_t i = 0; i < wide.size(); i++) {
+        wide[i].key = static_cast<int>(random() % 1000);
+        std::snprintf(wide[i].tag, sizeof wide[i].tag, "%d", wide[i].key);
+    }
+    dosrt_qsort(wide.data(), wide.size(), sizeof(Wide), compare_ints);
+    for (size_t i = 0; i < wide.size(); i++) {
+        EXPECT_EQ(std::to_string(wide[i].key), wide[i].tag);
+        if (i > 0) {
+            EXPECT_LE(wide[i - 1].key, wide[i].key);
+        }
+    }
 }
 
 } // namespace
