@@ -1,7 +1,7 @@
 ; A real-mode probe of the DOS state the extender must leave as it found it:
 ; IRQ 0's vector, a checksum of the whole IVT, the PIC masks, XMS free memory,
 ; the A20 state, and whether the BIOS tick runs at 18.2 Hz (cycles per tick by
-; rdtsc, which DOSBox counts in emulated cycles).
+; rdtsc, which DOSBox counts in emulated cycles; meaningful with fixed cycles).
 ; nasm -f bin probe.asm -o PROBE.COM
 bits 16
 org 100h
@@ -72,10 +72,11 @@ org 100h
         rdtsc
         sub     eax, [t0]
         sbb     edx, [t0+4]
-        mov     ecx, 4
-        div     ecx
-        mov     ebx, eax
         mov     si, s_slow
+        or      edx, edx                ; (cycles=max rescales the count)
+        jnz     .rate
+        shr     eax, 2
+        mov     ebx, eax
         cmp     ebx, [min_tick]
         jb      .rate
         cmp     ebx, [max_tick]
