@@ -35,6 +35,8 @@ void* allocate_aligned(size_t bytes, std::align_val_t alignment)
 
 } // namespace
 
+const std::nothrow_t std::nothrow{};
+
 void* operator new(size_t bytes) { return allocate(bytes); }
 void* operator new[](size_t bytes) { return allocate(bytes); }
 void* operator new(size_t bytes, const std::nothrow_t&) noexcept { return std::malloc(bytes ? bytes : 1); }
