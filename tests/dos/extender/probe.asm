@@ -1,5 +1,5 @@
 ; A real-mode probe of the DOS state the extender must leave as it found it:
-; IRQ 0's vector, a checksum of the whole IVT, the PIC masks, XMS free memory,
+; IRQ 0's vector, the video mode, a checksum of the whole IVT, the PIC masks, XMS free memory,
 ; the A20 state, and whether the BIOS tick runs at 18.2 Hz (cycles per tick by
 ; rdtsc, which DOSBox counts in emulated cycles; meaningful with fixed cycles).
 ; nasm -f bin probe.asm -o PROBE.COM
@@ -26,6 +26,11 @@ org 100h
         jb      .sum
         mov     ax, dx
         call    hex4
+        mov     si, s_mode
+        call    str
+        mov     ah, 0Fh
+        int     10h
+        call    hex2
         mov     si, s_masks
         call    str
         in      al, 21h
@@ -125,6 +130,7 @@ min_tick: dd 4500000
 max_tick: dd 6500000
 s_ivt08: db 'ivt08=', 0
 s_sum:   db ' ivtsum=', 0
+s_mode:  db ' mode=', 0
 s_masks: db ' picmasks=', 0
 s_xms:   db ' xmsfree=', 0
 s_a20:   db ' a20=', 0

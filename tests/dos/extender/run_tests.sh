@@ -44,10 +44,11 @@ session() {  # session NAME [dosbox_run.sh args...]: runs; NAME.txt = the transc
 }
 
 # One session: the probe around every kind of exit (normal with the PIT fast
-# and IRQ 0 hooked, faults, Ctrl-C with and without a handler).
+# and IRQ 0 hooked, faults, Ctrl-C with and without a handler, faults in
+# graphics modes).
 session state "$progs" PROBE.COM HELLO.EXE "set VEDA_DOSX=route" HELLO.EXE "set VEDA_DOSX=" \
   IRQ.EXE PROBE.COM "FAULT.EXE gp" "FAULT.EXE ud2" "FAULT.EXE de" "FAULT.EXE int" PROBE.COM \
-  "BRK.EXE handler" BRK.EXE PROBE.COM
+  "BRK.EXE handler" BRK.EXE PROBE.COM "FAULT.EXE vga" "FAULT.EXE vesa" PROBE.COM
 t="$out/state.txt"
 section "$t" 2 > "$out/hello.txt"
 expect hello "$out/hello.txt" '^hello from protected mode' '^and through 09h$' '^ERRORLEVEL=3$'
@@ -79,10 +80,15 @@ if grep -q 'not ended by the break' "$out/brk.txt" "$out/brk_handler.txt"; then
   echo "FAIL brk: the program went on after the break"
   failures=$((failures + 1))
 fi
-# The probe: the same DOS state before the first program and after each group.
+for n in 16 17; do
+  section "$t" $n > "$out/fault_mode$n.txt"
+  expect fault_mode$n "$out/fault_mode$n.txt" '^dosx: exception 06h \(invalid opcode\)' '^ERRORLEVEL=255$'
+done
+# The probe: the same DOS state (text mode 3 included) before the first
+# program and after each group.
 grep '^ivt08=' "$t" > "$out/probes.txt"
-if [ "$(wc -l < "$out/probes.txt")" -ne 4 ] || [ "$(sort -u "$out/probes.txt" | wc -l)" -ne 1 ] \
-   || ! grep -q 'tick=18.2Hz' "$out/probes.txt"; then
+if [ "$(wc -l < "$out/probes.txt")" -ne 5 ] || [ "$(sort -u "$out/probes.txt" | wc -l)" -ne 1 ] \
+   || ! grep -q 'mode=03 .*tick=18.2Hz' "$out/probes.txt"; then
   echo "FAIL state: DOS state differs after the programs:"
   cat "$out/probes.txt"
   failures=$((failures + 1))
