@@ -158,15 +158,16 @@ static void run_exit_handlers(void)
     }
 }
 
-// When VEDA_DOSX asks for "heap": the heap's peak use on stderr at the end.
+// When VEDA_DOSX asks for "heap": the heap's peak use at the end, on
+// stdout beside the extender's own report.
 static void report_heap(void)
 {
     const char* setting = getenv("VEDA_DOSX");
     if (!setting || !strstr(setting, "heap"))
         return;
     HeapStats s = dosrt_heap_stats();
-    fprintf(stderr, "heap: peak %lu bytes in use, peak %lu bytes taken from DPMI\n", (unsigned long)s.peak_in_use,
-            (unsigned long)s.peak_system);
+    printf("dosrt: heap peak %lu KB in use, %lu KB taken with DPMI 0501h\n", (unsigned long)(s.peak_in_use >> 10),
+           (unsigned long)(s.peak_system >> 10));
 }
 
 static void finish(void)
