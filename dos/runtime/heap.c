@@ -7,6 +7,8 @@
 
 #include <errno.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "export.h"
@@ -234,6 +236,10 @@ void RT(free)(void* p)
     if (!p)
         return;
     Chunk* c = chunk_of(p);
+    if (!(c->size & IN_USE) || (uintptr_t)p % ALIGN) { // freed twice, or never allocated here
+        fputs("free(): invalid pointer\n", stderr);
+        abort();
+    }
     size_t size = chunk_size(c);
     note_use(0, -1);
     stats.in_use -= size;

@@ -230,3 +230,16 @@ TEST_F(DosHeap, RandomWorkload)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DosHeap, DoubleFreeEndsTheProgram)
+{
+    void* p = dosrt_malloc(100);
+    void* guard = dosrt_malloc(100); // p's chunk stays a chunk of its own when freed
+    dosrt_free(p);
+    EXPECT_DEATH(dosrt_free(p), "free\\(\\): invalid pointer");
+    dosrt_free(guard);
+}
+
+} // namespace
