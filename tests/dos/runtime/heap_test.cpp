@@ -149,12 +149,12 @@ TEST_F(DosHeap, LargeBlocksGoBackToThePlatform)
 
 TEST_F(DosHeap, OutOfMemoryReturnsNull)
 {
-    platform.budget = 3u << 20;
+    platform.budget = 7u << 19; // 3.5 MB: three 1 MB regions, then smaller ones
     std::vector<void*> blocks;
     void* p;
     while ((p = dosrt_malloc(100000)) != nullptr)
         blocks.push_back(p);
-    EXPECT_GE(blocks.size(), 25u);
+    EXPECT_GE(blocks.size(), 34u) << "the last half megabyte is used too";
     EXPECT_EQ(dosrt_malloc(SIZE_MAX), nullptr);
     EXPECT_EQ(dosrt_malloc(SIZE_MAX - 8), nullptr);
     EXPECT_EQ(dosrt_calloc(SIZE_MAX / 2, 4), nullptr);
