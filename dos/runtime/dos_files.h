@@ -6,6 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 enum { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
 
 // A handle (>= 0) or -1 with errno set.
@@ -18,5 +22,9 @@ long dos_write(int handle, const void* buffer, size_t bytes);
 long dos_seek(int handle, long offset, int origin);
 int dos_close(int handle);
 int dos_delete(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -1,4 +1,5 @@
-// stdio over DOS handles. A stream has one buffer, used for reading or for
+// stdio over DOS handles (dos_files.h; the native tests supply a memory
+// file system instead). A stream has one buffer, used for reading or for
 // writing at a time: stdout is flushed at each newline, stderr is
 // unbuffered, files are fully buffered. This file defines FILE itself, so it
 // does not include <stdio.h>.
@@ -10,10 +11,12 @@
 #include <string.h>
 
 #include "dos_files.h"
+#include "export.h"
 #include "format.h"
 
-int vsnprintf(char* buffer, size_t size, const char* format, va_list args);
-int snprintf(char* buffer, size_t size, const char* format, ...);
+int RT(vsnprintf)(char* buffer, size_t size, const char* format, va_list args);
+int RT(snprintf)(char* buffer, size_t size, const char* format, ...);
+char* RT(strerror)(int code);
 
 #define EOF (-1)
 #define BUFFER_BYTES 4096
@@ -45,9 +48,9 @@ static FILE streams[MAX_STREAMS] = {
     {1, 2, MODE_WRITE, UNBUFFERED, 0, 0, NULL, 0, 0, 0, 0, EOF, {0}},
 };
 
-FILE* stdin = &streams[0];
-FILE* stdout = &streams[1];
-FILE* stderr = &streams[2];
+FILE* RT(stdin) = &streams[0];
+FILE* RT(stdout) = &streams[1];
+FILE* RT(stderr) = &streams[2];
 
 static void prepare(FILE* f)
 {
@@ -96,7 +99,7 @@ static int drop_reads(FILE* f)
     return 0;
 }
 
-int fflush(FILE* f)
+int RT(fflush)(FILE* f)
 {
     if (!f) {
         int result = 0;
@@ -108,7 +111,7 @@ int fflush(FILE* f)
     return f->writing ? flush_writes(f) : 0;
 }
 
-size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
+size_t RT(fwrite)(const void* data, size_t size, size_t count, FILE* f)
 {
     size_t bytes = size * count;
     if (!bytes)
@@ -158,7 +161,7 @@ static size_t refill(FILE* f)
     return f->fill;
 }
 
-size_t fread(void* data, size_t size, size_t count, FILE* f)
+size_t RT(fread)(void* data, size_t size, size_t count, FILE* f)
 {
     size_t bytes = size * count;
     if (!bytes)
@@ -203,16 +206,16 @@ size_t fread(void* data, size_t size, size_t count, FILE* f)
     return done / size;
 }
 
-int fgetc(FILE* f)
+int RT(fgetc)(FILE* f)
 {
     unsigned char c;
-    return fread(&c, 1, 1, f) == 1 ? c : EOF;
+    return RT(fread)(&c, 1, 1, f) == 1 ? c : EOF;
 }
 
-int getc(FILE* f) { return fgetc(f); }
-int getchar(void) { return fgetc(stdin); }
+int RT(getc)(FILE* f) { return RT(fgetc)(f); }
+int RT(getchar)(void) { return RT(fgetc)(RT(stdin)); }
 
-int ungetc(int c, FILE* f)
+int RT(ungetc)(int c, FILE* f)
 {
     if (c == EOF || f->pushed != EOF)
         return EOF;
@@ -221,11 +224,11 @@ int ungetc(int c, FILE* f)
     return (unsigned char)c;
 }
 
-char* fgets(char* s, int n, FILE* f)
+char* RT(fgets)(char* s, int n, FILE* f)
 {
     int i = 0;
     while (i + 1 < n) {
-        int c = fgetc(f);
+        int c = RT(fgetc)(f);
         if (c == EOF)
             break;
         s[i++] = (char)c;
@@ -238,24 +241,24 @@ char* fgets(char* s, int n, FILE* f)
     return s;
 }
 
-int fputc(int c, FILE* f)
+int RT(fputc)(int c, FILE* f)
 {
     unsigned char byte = (unsigned char)c;
-    return fwrite(&byte, 1, 1, f) == 1 ? byte : EOF;
+    return RT(fwrite)(&byte, 1, 1, f) == 1 ? byte : EOF;
 }
 
-int putc(int c, FILE* f) { return fputc(c, f); }
-int putchar(int c) { return fputc(c, stdout); }
+int RT(putc)(int c, FILE* f) { return RT(fputc)(c, f); }
+int RT(putchar)(int c) { return RT(fputc)(c, RT(stdout)); }
 
-int fputs(const char* s, FILE* f)
+int RT(fputs)(const char* s, FILE* f)
 {
     size_t n = strlen(s);
-    return fwrite(s, 1, n, f) == n ? 0 : EOF;
+    return RT(fwrite)(s, 1, n, f) == n ? 0 : EOF;
 }
 
-int puts(const char* s) { return fputs(s, stdout) == EOF || fputc('\n', stdout) == EOF ? EOF : 0; }
+int RT(puts)(const char* s) { return RT(fputs)(s, RT(stdout)) == EOF || RT(fputc)('\n', RT(stdout)) == EOF ? EOF : 0; }
 
-FILE* fdopen(int handle, const char* mode)
+FILE* RT(fdopen)(int handle, const char* mode)
 {
     int flags = mode[0] == 'r' ? MODE_READ : mode[0] == 'a' ? MODE_WRITE | MODE_APPEND : MODE_WRITE;
     if (strchr(mode, '+'))
@@ -276,7 +279,7 @@ FILE* fdopen(int handle, const char* mode)
     return NULL;
 }
 
-FILE* fopen(const char* path, const char* mode)
+FILE* RT(fopen)(const char* path, const char* mode)
 {
     int handle;
     int plus = strchr(mode, '+') != NULL;
@@ -292,15 +295,16 @@ FILE* fopen(const char* path, const char* mode)
     }
     if (handle < 0)
         return NULL;
-    FILE* f = fdopen(handle, mode);
+    FILE* f = RT(fdopen)(handle, mode);
     if (!f)
         dos_close(handle);
     return f;
 }
 
-int fclose(FILE* f)
+// EOF when a write of the stream failed, now or before (the file is short).
+int RT(fclose)(FILE* f)
 {
-    int result = flush_writes(f);
+    int result = flush_writes(f) || ((f->mode & MODE_WRITE) && f->error) ? EOF : 0;
     if (f->handle > 2 && dos_close(f->handle))
         result = EOF;
     if (f >= &streams[3])
@@ -308,7 +312,7 @@ int fclose(FILE* f)
     return result;
 }
 
-int fseek(FILE* f, long offset, int origin)
+int RT(fseek)(FILE* f, long offset, int origin)
 {
     if (flush_writes(f))
         return -1;
@@ -322,7 +326,7 @@ int fseek(FILE* f, long offset, int origin)
     return 0;
 }
 
-long ftell(FILE* f)
+long RT(ftell)(FILE* f)
 {
     long at = dos_seek(f->handle, 0, 1);
     if (at < 0)
@@ -332,20 +336,20 @@ long ftell(FILE* f)
     return at - (long)(f->fill - f->position) - (f->pushed != EOF);
 }
 
-void rewind(FILE* f)
+void RT(rewind)(FILE* f)
 {
-    fseek(f, 0, 0);
+    RT(fseek)(f, 0, 0);
     f->error = 0;
 }
 
-int feof(FILE* f) { return f->eof; }
-int ferror(FILE* f) { return f->error; }
-void clearerr(FILE* f) { f->eof = f->error = 0; }
-int fileno(FILE* f) { return f->handle; }
+int RT(feof)(FILE* f) { return f->eof; }
+int RT(ferror)(FILE* f) { return f->error; }
+void RT(clearerr)(FILE* f) { f->eof = f->error = 0; }
+int RT(fileno)(FILE* f) { return f->handle; }
 
-int setvbuf(FILE* f, char* buffer, int type, size_t size)
+int RT(setvbuf)(FILE* f, char* buffer, int type, size_t size)
 {
-    if (fflush(f))
+    if (RT(fflush)(f))
         return -1;
     f->buffering = type == 2 ? UNBUFFERED : type == 1 ? LINE_BUFFERED : FULLY_BUFFERED; // _IONBF, _IOLBF, _IOFBF
     if (buffer && size) {
@@ -358,7 +362,7 @@ int setvbuf(FILE* f, char* buffer, int type, size_t size)
     return 0;
 }
 
-int remove(const char* path) { return dos_delete(path); }
+int RT(remove)(const char* path) { return dos_delete(path); }
 
 typedef struct StreamSink {
     FormatSink sink;
@@ -368,10 +372,10 @@ typedef struct StreamSink {
 static void stream_put(FormatSink* sink, const char* text, size_t length)
 {
     StreamSink* s = (StreamSink*)sink;
-    fwrite(text, 1, length, s->f);
+    RT(fwrite)(text, 1, length, s->f);
 }
 
-int vfprintf(FILE* f, const char* format, va_list args)
+int RT(vfprintf)(FILE* f, const char* format, va_list args)
 {
     StreamSink s = {{stream_put}, f};
     // An unbuffered stream gets the whole text at once, not piece by piece.
@@ -379,10 +383,10 @@ int vfprintf(FILE* f, const char* format, va_list args)
         char text[512];
         va_list again;
         va_copy(again, args);
-        int n = vsnprintf(text, sizeof text, format, args);
+        int n = RT(vsnprintf)(text, sizeof text, format, args);
         if (n >= 0 && (size_t)n < sizeof text) {
             va_end(again);
-            return fwrite(text, 1, (size_t)n, f) == (size_t)n ? n : -1;
+            return RT(fwrite)(text, 1, (size_t)n, f) == (size_t)n ? n : -1;
         }
         n = dosrt_format(&s.sink, format, again);
         va_end(again);
@@ -392,33 +396,33 @@ int vfprintf(FILE* f, const char* format, va_list args)
     return f->error ? -1 : n;
 }
 
-int fprintf(FILE* f, const char* format, ...)
+int RT(fprintf)(FILE* f, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int n = vfprintf(f, format, args);
+    int n = RT(vfprintf)(f, format, args);
     va_end(args);
     return n;
 }
 
-int vprintf(const char* format, va_list args) { return vfprintf(stdout, format, args); }
+int RT(vprintf)(const char* format, va_list args) { return RT(vfprintf)(RT(stdout), format, args); }
 
-int printf(const char* format, ...)
+int RT(printf)(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int n = vfprintf(stdout, format, args);
+    int n = RT(vfprintf)(RT(stdout), format, args);
     va_end(args);
     return n;
 }
 
-void perror(const char* prefix)
+void RT(perror)(const char* prefix)
 {
     char line[256];
-    const char* text = strerror(errno);
+    const char* text = RT(strerror)(errno);
     if (prefix && *prefix)
-        snprintf(line, sizeof line, "%s: %s\n", prefix, text);
+        RT(snprintf)(line, sizeof line, "%s: %s\n", prefix, text);
     else
-        snprintf(line, sizeof line, "%s\n", text);
-    fputs(line, stderr);
+        RT(snprintf)(line, sizeof line, "%s\n", text);
+    RT(fputs)(line, RT(stderr));
 }
