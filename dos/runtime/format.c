@@ -1,7 +1,7 @@
 // printf's conversions: flags - + space # 0, width and precision (also *),
-// lengths hh h l ll j z t L, conversions d i u o x X c s p n f F e E g G %.
+// lengths hh h l ll j z t L, conversions d i u o x X c s p n f F e E g G a A %.
 // Float digits are exact and rounded to nearest with ties to even, as the
-// native C library prints them. %Lf and friends print the value as a double.
+// native C library prints them. %Lf and kin print the value rounded to double.
 #include "format.h"
 
 #include <stdint.h>
@@ -275,6 +275,83 @@ static void format_float(Output* out, const Spec* spec, double value)
         emit_repeat(out, ' ', pad);
 }
 
+// %a: 0x1.hhhp+d (0x0.hhhp-1022 for subnormals), rounded to the precision's
+// hex digits with ties to even.
+static void format_hex_float(Output* out, const Spec* spec, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    int upper = spec->conversion == 'A';
+    char prefix[4] = {0};
+    int n = 0;
+    if (bits >> 63)
+        prefix[n++] = '-';
+    else if (spec->flags & FLAG_PLUS)
+        prefix[n++] = '+';
+    else if (spec->flags & FLAG_SPACE)
+        prefix[n++] = ' ';
+    int biased = (int)((bits >> 52) & 0x7FF);
+    uint64_t fraction = bits & 0x000FFFFFFFFFFFFFull;
+    if (biased == 0x7FF) {
+        const char* word = fraction ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+        emit_field(out, spec, prefix, 0, word, 3, 0);
+        return;
+    }
+    prefix[n++] = '0';
+    prefix[n++] = upper ? 'X' : 'x';
+    int exponent = biased ? biased - 1023 : (fraction ? -1022 : 0);
+    uint64_t full = ((uint64_t)(biased != 0) << 52) | fraction; // lead digit and 13 fraction digits
+    int digits = 13;
+    if (spec->precision < 0) {
+        while (digits > 0 && !((full >> (4 * (13 - digits))) & 0xF))
+            digits--;
+    } else if (spec->precision < 13) {
+        digits = spec->precision;
+        int drop = 4 * (13 - digits);
+        uint64_t rest = full & ((1ull << drop) - 1), half = 1ull << (drop - 1);
+        full >>= drop;
+        if (rest > half || (rest == half && (full & 1)))
+            full++; // may carry into the lead digit: 0x2p+0
+        full <<= drop;
+    }
+    const char* symbols = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char body[40];
+    int length = 0;
+    body[length++] = symbols[full >> 52];
+    int shown = spec->precision > digits ? spec->precision : digits;
+    if (shown > 0 || (spec->flags & FLAG_ALT))
+        body[length++] = '.';
+    for (int i = 0; i < digits; i++)
+        body[length++] = symbols[(full >> (48 - 4 * i)) & 0xF];
+    int trailing = shown - digits; // zeros past the 13 digits
+    char tail[8];
+    int tail_length = 0;
+    tail[tail_length++] = upper ? 'P' : 'p';
+    tail[tail_length++] = exponent < 0 ? '-' : '+';
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    char decimal[6];
+    int d = 0;
+    do {
+        decimal[d++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (d > 0)
+        tail[tail_length++] = decimal[--d];
+    int total = n + length + trailing + tail_length;
+    int pad = spec->width > total ? spec->width - total : 0;
+    int zero_pad = (spec->flags & FLAG_ZERO) && !(spec->flags & FLAG_LEFT);
+    if (!(spec->flags & FLAG_LEFT) && !zero_pad)
+        emit_repeat(out, ' ', pad);
+    emit(out, prefix, (size_t)n);
+    if (zero_pad)
+        emit_repeat(out, '0', pad);
+    emit(out, body, (size_t)length);
+    emit_repeat(out, '0', trailing);
+    emit(out, tail, (size_t)tail_length);
+    if (spec->flags & FLAG_LEFT)
+        emit_repeat(out, ' ', pad);
+}
+
 int dosrt_format(FormatSink* sink, const char* format, va_list args)
 {
     Output out = {sink, 0};
@@ -409,6 +486,12 @@ int dosrt_format(FormatSink* sink, const char* format, va_list args)
         case 'G': {
             double v = long_double ? (double)va_arg(args, long double) : va_arg(args, double);
             format_float(&out, &spec, v);
+            break;
+        }
+        case 'a':
+        case 'A': {
+            double v = long_double ? (double)va_arg(args, long double) : va_arg(args, double);
+            format_hex_float(&out, &spec, v);
             break;
         }
         case 'n': {

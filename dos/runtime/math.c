@@ -328,6 +328,19 @@ double RT(tan)(double x)
     return q & 1 ? -c / s : s / c;
 }
 
+// The compiler may merge a sin and a cos of one argument into sincos.
+void RT(sincos)(double x, double* s, double* c)
+{
+    *s = RT(sin)(x);
+    *c = RT(cos)(x);
+}
+
+void RT(sincosf)(float x, float* s, float* c)
+{
+    *s = (float)RT(sin)(x);
+    *c = (float)RT(cos)(x);
+}
+
 float RT(sinf)(float x) { return (float)RT(sin)(x); }
 float RT(cosf)(float x) { return (float)RT(cos)(x); }
 float RT(tanf)(float x) { return (float)RT(tan)(x); }

@@ -72,6 +72,8 @@ DOSRT_MATH1(tan) DOSRT_MATH1(atan) DOSRT_MATH1(asin) DOSRT_MATH1(acos) DOSRT_MAT
 DOSRT_MATH1(exp2) DOSRT_MATH1(log) DOSRT_MATH1(log2) DOSRT_MATH1(log10)
 #undef DOSRT_MATH1
 double dosrt_copysign(double, double);
+void dosrt_sincos(double, double*, double*);
+void dosrt_sincosf(float, float*, float*);
 double dosrt_fmod(double, double);
 float dosrt_fmodf(float, float);
 double dosrt_atan2(double, double);

@@ -128,6 +128,26 @@ TEST(DosFormat, FloatTies)
     }
 }
 
+TEST(DosFormat, HexFloats)
+{
+    const double values[] = {1.5, 0.1, 5e-324, 2.2250738585072014e-308, 1.0, 0.0, -0.0, -3.75, 1e300, 0x1.fffffffffffffp0,
+                             0x1.08p0, 0x1.18p0, 0x1.0000000000008p0, 0x1.0000000000018p0, HUGE_VAL, NAN};
+    const char* formats[] = {"%a", "%.0a", "%.1a", "%.3a", "%.12a", "%.13a", "%A", "%#.0a", "%20a", "%-20a|", "%020a",
+                             "%+a", "% a", "%.20a", "%#a"};
+    for (const char* f : formats)
+        for (double v : values)
+            EXPECT_SAME(f, v);
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 20000; i++) {
+        uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        int precision = static_cast<int>(random() % 16);
+        ASSERT_EQ(ours("%.*a", precision, v), host("%.*a", precision, v)) << precision;
+        ASSERT_EQ(ours("%a", v), host("%a", v));
+    }
+}
+
 TEST(DosFormat, LongFloatPrecision)
 {
     EXPECT_SAME("%.1074f", 5e-324);

@@ -189,6 +189,20 @@ TEST(DosMath, TranscendentalsWithinBound)
     }
 }
 
+TEST(DosMath, SincosIsSinAndCos)
+{
+    for (double x : {0.0, -0.0, 0.5, -2.0, 100.0, 1e6}) {
+        double s, c;
+        dosrt_sincos(x, &s, &c);
+        EXPECT_EQ(ulps(s, dosrt_sin(x)), 0);
+        EXPECT_EQ(ulps(c, dosrt_cos(x)), 0);
+        float sf, cf;
+        dosrt_sincosf(static_cast<float>(x), &sf, &cf);
+        EXPECT_TRUE(same_float(sf, dosrt_sinf(static_cast<float>(x))));
+        EXPECT_TRUE(same_float(cf, dosrt_cosf(static_cast<float>(x))));
+    }
+}
+
 TEST(DosMath, Atan2Quadrants)
 {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 3.5, -2.25, 1e-300, HUGE_VAL, -HUGE_VAL, NAN};
