@@ -54,6 +54,9 @@ captures=$out
 [cpu]
 core=dynamic
 cycles=max
+[mixer]
+blocksize=2048
+prebuffer=250
 [speaker]
 pcspeaker=false
 [autoexec]
