@@ -123,3 +123,27 @@ void bignum_shr1(Bignum* b)
         b->limb[i] = (b->limb[i] >> 1) | (i + 1 < b->n ? b->limb[i + 1] << 31 : 0);
     trim(b);
 }
+
+void bignum_add(Bignum* a, const Bignum* b)
+{
+    uint32_t carry = 0;
+    int n = a->n > b->n ? a->n : b->n;
+    for (int i = 0; i < n; i++) {
+        uint64_t sum = (uint64_t)(i < a->n ? a->limb[i] : 0) + (i < b->n ? b->limb[i] : 0) + carry;
+        a->limb[i] = (uint32_t)sum;
+        carry = (uint32_t)(sum >> 32);
+    }
+    a->n = n;
+    if (carry && n < BIGNUM_LIMBS)
+        a->limb[a->n++] = carry;
+}
+
+uint32_t bignum_bits_at(const Bignum* b, int bit)
+{
+    if (bit < 0) // bits below 0 are zeros
+        return bit <= -32 ? 0 : bignum_bits_at(b, 0) << -bit;
+    int word = bit / 32, shift = bit % 32;
+    uint32_t lo = word < b->n ? b->limb[word] : 0;
+    uint32_t hi = word + 1 < b->n ? b->limb[word + 1] : 0;
+    return shift ? (lo >> shift) | (hi << (32 - shift)) : lo;
+}

@@ -26,5 +26,9 @@ int bignum_cmp(const Bignum* a, const Bignum* b);
 // a -= b; requires a >= b.
 void bignum_sub(Bignum* a, const Bignum* b);
 void bignum_shr1(Bignum* b);
+// a += b.
+void bignum_add(Bignum* a, const Bignum* b);
+// The 32 bits of b from bit position bit up.
+uint32_t bignum_bits_at(const Bignum* b, int bit);
 
 #endif

@@ -3,12 +3,13 @@
 // double with double-double steps where the last bit depends on them, to
 // within about one ulp, so that the float forms (computed through double)
 // round to the same float as a correctly rounded library. fsin/fcos serve the
-// long double forms and arguments beyond 2^19 * pi/2.
+// long double forms.
 #include <errno.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "bignum.h"
 #include "export.h"
 #include "x87.h"
 
@@ -250,8 +251,66 @@ static double kernel_cos(double r, double tail)
     return c + (((1 - c) - h) + (w * w * p - r * tail));
 }
 
+// 2/pi * 2^1216, truncated (from pi by Machin's formula), least significant
+// word first.
+static const uint32_t two_over_pi[38] = {
+    0xfc7b6babu, 0x56033046u, 0x1f8d5d08u, 0x6bfb5fb1u, 0x8a5292eau, 0x3d0739f7u,
+    0xebe5f17bu, 0x7527bac7u, 0x9e5fea2du, 0x4f463f66u, 0x27cb09b7u, 0x6d367ecfu,
+    0x5a0a6d1fu, 0xef2f118bu, 0xde05980fu, 0x1ff897ffu, 0xbdf9283bu, 0x9c845f8bu,
+    0x835339f4u, 0x3991d639u, 0xb45f7e41u, 0xe99c7026u, 0x2ebb4484u, 0xe88235f5u,
+    0xb129a73eu, 0xfe1deb1cu, 0x09d1921cu, 0x06492eeau, 0x424dd2e0u, 0xb7246e3au,
+    0xdebbc561u, 0xfe5163abu, 0x3c439041u, 0xdb629599u, 0xf534ddc0u, 0xfc2757d1u,
+    0x4e441529u, 0xa2f9836eu,
+};
+
+// The reduction of a large finite x > 0 with the bits of 2/pi: x * 2/pi =
+// m * 2^e * T * 2^-1216 for x's integer mantissa m; the product's bits
+// around the binary point give n mod 4 and 128 bits of the fraction, which
+// times pi/2 is r + tail.
+static int reduce_large(double x, double* r, double* tail)
+{
+    uint64_t bits = bits_of(x);
+    uint64_t m = (bits & 0x000FFFFFFFFFFFFFull) | (1ull << 52);
+    int e = (int)((bits >> 52) & 0x7FF) - 1075;
+    static Bignum product, low;
+    product.n = low.n = 38;
+    for (int i = 0; i < 38; i++)
+        product.limb[i] = low.limb[i] = two_over_pi[i];
+    bignum_mul_small(&product, (uint32_t)(m >> 32));
+    bignum_shl(&product, 32);
+    bignum_mul_small(&low, (uint32_t)m);
+    bignum_add(&product, &low);
+    int point = 1216 - e; // the binary point of x * 2/pi in the product
+    int n = (int)(bignum_bits_at(&product, point) & 3);
+    uint32_t w[4]; // the fraction, most significant word first
+    for (int i = 0; i < 4; i++)
+        w[i] = bignum_bits_at(&product, point - 32 * (i + 1));
+    int negative = (int)(w[0] >> 31); // fraction >= 1/2: one more quadrant, r < 0
+    if (negative) {
+        n = (n + 1) & 3;
+        uint32_t borrow = 1; // the fraction's two's complement: 1 - fraction
+        for (int i = 3; i >= 0; i--) {
+            uint32_t v = ~w[i] + borrow;
+            borrow = borrow && v == 0;
+            w[i] = v;
+        }
+    }
+    // The fraction as a double-double (each word's value is exact).
+    DD f = {(double)w[0] * 0x1p-32, 0};
+    f = fast_two_sum(f.hi, (double)w[1] * 0x1p-64);
+    f.lo += (double)w[2] * 0x1p-96 + (double)w[3] * 0x1p-128;
+    f = two_sum(f.hi, f.lo);
+    const double pio2 = 0x1.921fb54442d18p+0, pio2_lo = 0x1.1a62633145c07p-54;
+    DD p = two_prod(f.hi, pio2);
+    p.lo += f.hi * pio2_lo + f.lo * pio2;
+    p = fast_two_sum(p.hi, p.lo);
+    *r = negative ? -p.hi : p.hi;
+    *tail = negative ? -p.lo : p.lo;
+    return n;
+}
+
 // x = n * pi/2 + (r + tail), |r| <= pi/4 (a little more at the limit);
-// returns n mod 4, or -1 when |x| is beyond the exact reduction's range.
+// returns n mod 4 (4 for tiny x, whose sine is x).
 static int reduce(double x, double* r, double* tail)
 {
     if (RT(fabs)(x) < 0x1p-27) { // sin x = tan x = x, cos x = 1 to the last bit
@@ -264,8 +323,15 @@ static int reduce(double x, double* r, double* tail)
         *tail = 0;
         return 0;
     }
-    if (!(RT(fabs)(x) < 0x1p19 * 1.5707963267948966))
-        return -1;
+    if (!(RT(fabs)(x) < 0x1p19 * 1.5707963267948966)) {
+        int n = reduce_large(RT(fabs)(x), r, tail);
+        if (x < 0) {
+            *r = -*r;
+            *tail = -*tail;
+            n = (4 - n) & 3;
+        }
+        return n;
+    }
     const double p1 = 0x1.921fb54400000p+0, p2 = 0x1.0b4611a600000p-34, p3 = 0x1.3198a2e037073p-69;
     double n = x87_rint(x * 0x1.45f306dc9c883p-1);
     double a = x - n * p1; // exact: n has at most 20 bits, p1 33
@@ -282,6 +348,8 @@ double RT(sin)(double x)
 {
     if (is_inf(x))
         errno = EDOM;
+    if (is_nan(x) || is_inf(x))
+        return x - x;
     double r, tail;
     int q = reduce(x, &r, &tail);
     switch (q) {
@@ -289,8 +357,7 @@ double RT(sin)(double x)
     case 1: return kernel_cos(r, tail);
     case 2: return -kernel_sin(r, tail);
     case 3: return -kernel_cos(r, tail);
-    case 4: return x;
-    default: return is_nan(x) || is_inf(x) ? x - x : (double)x87_sinl(x);
+    default: return x;
     }
 }
 
@@ -298,6 +365,8 @@ double RT(cos)(double x)
 {
     if (is_inf(x))
         errno = EDOM;
+    if (is_nan(x) || is_inf(x))
+        return x - x;
     double r, tail;
     int q = reduce(x, &r, &tail);
     switch (q) {
@@ -305,8 +374,7 @@ double RT(cos)(double x)
     case 1: return -kernel_sin(r, tail);
     case 2: return -kernel_cos(r, tail);
     case 3: return kernel_sin(r, tail);
-    case 4: return 1.0;
-    default: return is_nan(x) || is_inf(x) ? x - x : (double)x87_cosl(x);
+    default: return 1.0;
     }
 }
 
@@ -314,14 +382,10 @@ double RT(tan)(double x)
 {
     if (is_inf(x))
         errno = EDOM;
+    if (is_nan(x) || is_inf(x))
+        return x - x;
     double r, tail;
     int q = reduce(x, &r, &tail);
-    if (q < 0) {
-        if (is_nan(x) || is_inf(x))
-            return x - x;
-        long double s = x87_sinl(x), c = x87_cosl(x);
-        return (double)(s / c);
-    }
     if (q == 4)
         return x;
     double s = kernel_sin(r, tail), c = kernel_cos(r, tail);

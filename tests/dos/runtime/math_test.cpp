@@ -189,6 +189,33 @@ TEST(DosMath, TranscendentalsWithinBound)
     }
 }
 
+// Beyond 2^19 * pi/2 the reduction works with the bits of 2/pi: every
+// double up to the largest.
+TEST(DosMath, LargeArgumentsReduceExactly)
+{
+    std::mt19937_64 random(12);
+    const double cases[] = {1e6, -1e6, 1e22, 0x1.fffffffffffffp1023, -0x1.fffffffffffffp1023, 0x1p1023};
+    for (double x : cases) {
+        EXPECT_LE(ulps(dosrt_sin(x), std::sin(x)), 1) << x;
+        EXPECT_LE(ulps(dosrt_cos(x), std::cos(x)), 1) << x;
+    }
+    // The double closest to a multiple of pi/2 (x - n pi/2 ~ 2^-61): its
+    // cosine, correctly rounded (from a 3000-bit pi), where glibc's is 8 ulps off.
+    volatile double hardest = 6381956970095103.0 * 0x1p797;
+    EXPECT_EQ(dosrt_cos(hardest), -0x1.14ae72e6ba22fp-61);
+    EXPECT_EQ(dosrt_sin(hardest), 1.0);
+    for (int i = 0; i < 100000; i++) {
+        double x = std::ldexp(random_double(random, 1, 2), static_cast<int>(random() % 1004) + 20);
+        if (random() % 2)
+            x = -x;
+        ASSERT_LE(ulps(dosrt_sin(x), std::sin(x)), 1) << std::hexfloat << x;
+        ASSERT_LE(ulps(dosrt_cos(x), std::cos(x)), 1) << std::hexfloat << x;
+        ASSERT_LE(ulps(dosrt_tan(x), std::tan(x)), 2) << std::hexfloat << x;
+        float f = static_cast<float>(std::ldexp(random_double(random, 1, 2), static_cast<int>(random() % 107) + 20));
+        ASSERT_TRUE(same_float(dosrt_sinf(f), static_cast<float>(std::sin(double{f})))) << f;
+    }
+}
+
 TEST(DosMath, SincosIsSinAndCos)
 {
     for (double x : {0.0, -0.0, 0.5, -2.0, 100.0, 1e6}) {
