@@ -4,10 +4,12 @@
 // Code and data selectors share the base B: a pointer p is linear p + B.
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/fatal.h"
+#include "platform/dos_clock.h"
 
 namespace {
 
@@ -254,4 +256,15 @@ const char* dos_command_tail()
     return tail;
 }
 
-void frame_complete() {}
+// With VEDA_FRAMELOG=FILE (opened at the start, dos_main.cpp), the time of
+// every completed frame since the start in seconds, one line each, as the
+// emulated PC's MACHINE_FRAMELOG writes it.
+FILE* dos_frame_log = nullptr;
+
+void frame_complete()
+{
+    if (!dos_frame_log)
+        return;
+    std::fprintf(dos_frame_log, "%.6f\n", dos_clock_seconds());
+    std::fflush(dos_frame_log);
+}
