@@ -32,6 +32,7 @@ section code follows=mz vstart=0
 code_start:
 
 %include "startup.inc"
+%include "tables.inc"
 %include "switch.inc"
 %include "irq.inc"
 %include "dpmi.inc"
