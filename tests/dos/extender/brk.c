@@ -1,8 +1,9 @@
-/* Ctrl-C as DOS reports it: a real-mode int 23h during a call (here raised
-   through 0300h, since DOSBox's DOS never checks for a break). With "handler"
-   on the command line the program's vector-23h handler (set with 25h) runs
-   after the call and ends the program with code 42; without, the extender
-   ends it with code 1. */
+/* Ctrl-C as DOS reports it, a real-mode int 23h during a call, or Ctrl-Break
+   as the BIOS reports it, int 1Bh ("bios" on the command line), both raised
+   through 0300h (DOSBox's DOS never checks for a break, and no key can be
+   typed headless). With "handler" the program's vector-23h handler (set with
+   25h) runs after the call and ends the program with code 42; without, the
+   extender ends it with code 1. */
 #include "dosx_test.h"
 
 void break_handler(void);
@@ -19,6 +20,12 @@ int dosrt_start(void) {
   r = int21(r);
   const char* tail = linear(((r.ebx & 0xFFFF) << 4) + 0x81);
   while (*tail == ' ') tail++;
+  u32 vector = 0x23;
+  if (tail[0] == 'b') {
+    vector = 0x1B;
+    tail += 4;
+    while (*tail == ' ') tail++;
+  }
   if (tail[0] == 'h') {
     r = (Regs){0};
     r.eax = 0x2523;
@@ -28,7 +35,7 @@ int dosrt_start(void) {
   RealRegs rr = {0};
   r = (Regs){0};
   r.eax = 0x0300;
-  r.ebx = 0x23;
+  r.ebx = vector;
   r.edi = (u32)&rr;
   put("break\r\n");
   __asm__ volatile("push %%es; push %%ds; pop %%es; int $0x31; pop %%es"

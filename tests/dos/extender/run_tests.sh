@@ -48,7 +48,8 @@ session() {  # session NAME [dosbox_run.sh args...]: runs; NAME.txt = the transc
 # graphics modes).
 session state "$progs" PROBE.COM HELLO.EXE "set VEDA_DOSX=route" HELLO.EXE "set VEDA_DOSX=" \
   IRQ.EXE PROBE.COM "FAULT.EXE gp" "FAULT.EXE ud2" "FAULT.EXE de" "FAULT.EXE int" PROBE.COM \
-  "BRK.EXE handler" BRK.EXE PROBE.COM "FAULT.EXE vga" "FAULT.EXE vesa" PROBE.COM
+  "BRK.EXE handler" BRK.EXE PROBE.COM "FAULT.EXE vga" "FAULT.EXE vesa" PROBE.COM \
+  "BRK.EXE bios handler" "BRK.EXE bios" PROBE.COM
 t="$out/state.txt"
 section "$t" 2 > "$out/hello.txt"
 expect hello "$out/hello.txt" '^hello from protected mode' '^and through 09h$' '^ERRORLEVEL=3$'
@@ -84,10 +85,18 @@ for n in 16 17; do
   section "$t" $n > "$out/fault_mode$n.txt"
   expect fault_mode$n "$out/fault_mode$n.txt" '^dosx: exception 06h \(invalid opcode\)' '^ERRORLEVEL=255$'
 done
+section "$t" 19 > "$out/brk_bios_handler.txt"
+expect brk_bios_handler "$out/brk_bios_handler.txt" '^break handler called$' '^ERRORLEVEL=42$'
+section "$t" 20 > "$out/brk_bios.txt"
+expect brk_bios "$out/brk_bios.txt" '^ERRORLEVEL=1$'
+if grep -q 'not ended by the break' "$out/brk_bios.txt" "$out/brk_bios_handler.txt"; then
+  echo "FAIL brk_bios: the program went on after Ctrl-Break"
+  failures=$((failures + 1))
+fi
 # The probe: the same DOS state (text mode 3 included) before the first
 # program and after each group.
 grep '^ivt08=' "$t" > "$out/probes.txt"
-if [ "$(wc -l < "$out/probes.txt")" -ne 5 ] || [ "$(sort -u "$out/probes.txt" | wc -l)" -ne 1 ] \
+if [ "$(wc -l < "$out/probes.txt")" -ne 6 ] || [ "$(sort -u "$out/probes.txt" | wc -l)" -ne 1 ] \
    || ! grep -q 'mode=03 .*tick=18.2Hz' "$out/probes.txt"; then
   echo "FAIL state: DOS state differs after the programs:"
   cat "$out/probes.txt"
