@@ -81,7 +81,7 @@ export DISPLAY=:$(head -n 1 "$work/display")
 HOME="$work/home" SDL_AUDIODRIVER=dummy stdbuf -oL -eL dosbox "${confs[@]}" > "$work/log" 2>&1 &
 dosbox=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.1
