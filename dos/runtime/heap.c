@@ -1,8 +1,9 @@
 // A boundary-tag heap: chunks with a 16-byte header, free chunks in 128
 // size-class lists (a bitmap finds the next non-empty one), neighbours merged
-// on free. Memory comes from the platform in regions of 1 MB, or of the size
-// one request needs when it is larger (or when 1 MB is no longer to be had);
-// such a region goes back to the platform when it is wholly free again.
+// on free. Memory comes from the platform in regions of 1 MB or more (what it
+// hands out), or of the size one request needs when it is larger or when no
+// more is to be had; a region made for a request larger than 1 MB goes back
+// to the platform when it is wholly free again.
 #include "heap.h"
 
 #include <errno.h>
@@ -144,18 +145,14 @@ static int add_region(size_t chunk_bytes)
         return 0;
     size_t want = need < REGION_UNIT ? REGION_UNIT : need;
     size_t got = 0;
-    void* block = dosrt_heap_grow(want, &got);
-    if (!block && want > need) { // near the end of memory: just what this request needs
-        want = need;
-        block = dosrt_heap_grow(want, &got);
-    }
-    if (!block || got < want)
+    void* block = dosrt_heap_grow(want, need, &got);
+    if (!block || got < need)
         return 0;
     Region* r = (Region*)block;
     r->block = block;
     r->block_bytes = got;
     r->bytes = (got - REGION_HEAD - HEADER) & ~(size_t)(ALIGN - 1);
-    r->dedicated = want != REGION_UNIT;
+    r->dedicated = need > REGION_UNIT;
     r->next = regions;
     regions = r;
     stats.system += got;

@@ -8,10 +8,11 @@
 extern "C" {
 #endif
 
-// Supplied by the platform layer (DPMI 0501h/0502h on DOS, the test's arena
-// natively): a block of at least bytes, 16-byte aligned, its size in *got, or
-// NULL when there is none; and giving a whole block back.
-void* dosrt_heap_grow(size_t bytes, size_t* got);
+// Supplied by the platform layer (DPMI on DOS, the test's arena natively):
+// a 16-byte aligned block of wanted bytes or more, or failing that of at
+// least needed bytes, its size in *got, or NULL when there is none; and
+// giving a whole block back.
+void* dosrt_heap_grow(size_t wanted, size_t needed, size_t* got);
 void dosrt_heap_release(void* block, size_t bytes);
 
 typedef struct HeapStats {

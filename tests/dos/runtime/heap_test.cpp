@@ -23,11 +23,14 @@ struct Platform {
 
 } // namespace
 
-extern "C" void* dosrt_heap_grow(size_t bytes, size_t* got)
+extern "C" void* dosrt_heap_grow(size_t wanted, size_t needed, size_t* got)
 {
-    if (bytes > platform.budget - platform.taken)
+    size_t left = platform.budget - platform.taken;
+    size_t bytes = (wanted + 4095) & ~size_t{4095};
+    if (bytes > left)
+        bytes = needed;
+    if (bytes > left)
         return nullptr;
-    bytes = (bytes + 4095) & ~size_t{4095};
     void* block = std::aligned_alloc(16, bytes);
     if (!block)
         return nullptr;
