@@ -166,7 +166,7 @@ static void report_heap(void)
     if (!setting || !strstr(setting, "heap"))
         return;
     HeapStats s = dosrt_heap_stats();
-    printf("dosrt: heap peak %lu KB in use, %lu KB taken with DPMI 0501h\n", (unsigned long)(s.peak_in_use >> 10),
+    printf("dosrt: heap peak %lu KB in use, %lu KB taken from DPMI\n", (unsigned long)(s.peak_in_use >> 10),
            (unsigned long)(s.peak_system >> 10));
 }
 
