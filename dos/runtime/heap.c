@@ -2,8 +2,8 @@
 // size-class lists (a bitmap finds the next non-empty one), neighbours merged
 // on free. Memory comes from the platform in regions of 1 MB or more (what it
 // hands out), or of the size one request needs when it is larger or when no
-// more is to be had; a region made for a request larger than 1 MB goes back
-// to the platform when it is wholly free again.
+// more is to be had; a region of about the size of one request larger than
+// 1 MB goes back to the platform when it is wholly free again.
 #include "heap.h"
 
 #include <errno.h>
@@ -152,7 +152,7 @@ static int add_region(size_t chunk_bytes)
     r->block = block;
     r->block_bytes = got;
     r->bytes = (got - REGION_HEAD - HEADER) & ~(size_t)(ALIGN - 1);
-    r->dedicated = need > REGION_UNIT;
+    r->dedicated = need > REGION_UNIT && got - need < REGION_UNIT; // about the request's size
     r->next = regions;
     regions = r;
     stats.system += got;
