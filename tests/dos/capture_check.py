@@ -161,16 +161,23 @@ def check_sound(native_path, dos_path):
     def envelope(values):
         return [sum(map(abs, values[i:i + block])) for i in range(0, len(values) - block, block)]
     native_env, dos_env = envelope(native), envelope(dos)
-    loud = max(range(len(native_env)), key=native_env.__getitem__)
+    # The loudest block in the middle half of the native soundtrack: the ends
+    # are where the two runs start and stop the music at different moments.
+    quarter = (last - first) // block // 4
+    loud = max(range(first // block + quarter, last // block - quarter), key=native_env.__getitem__)
     span = range(max(0, loud - 400), min(len(native_env), loud + 400))
     def env_distance(shift):
         return sum(abs(dos_env[k + shift] - native_env[k]) if 0 <= k + shift < len(dos_env) else native_env[k]
                    for k in span)
     coarse = min(range(-len(native_env), len(dos_env)), key=env_distance) * block
-    window = range(loud * block, loud * block + 4096)
-    def distance(offset):
-        return sum(abs(dos[i + offset] - native[i]) if 0 <= i + offset < len(dos) else 65536 for i in window)
-    offset = min(range(coarse - 2 * block, coarse + 2 * block + 2, 2), key=distance)
+    # The loudness of smooth music fixes the offset only to some blocks: search
+    # sample by sample around it, on every seventh sample first.
+    def distance(window):
+        return lambda offset: sum(abs(dos[i + offset] - native[i]) if 0 <= i + offset < len(dos) else 65536
+                                  for i in window)
+    sparse = range(loud * block, loud * block + 2048, 7)
+    near = min(range(coarse - 32 * block, coarse + 32 * block + 2, 2), key=distance(sparse))
+    offset = min(range(near - 64, near + 66, 2), key=distance(range(loud * block, loud * block + 4096)))
     # Each run stops the music when its clock says so: compare up to the
     # earlier end, which must leave nearly all of the native soundtrack.
     dos_last = max(i for i in range(len(dos)) if dos[i]) | 1
