@@ -1,11 +1,17 @@
 # build/dos as a folder DOSBox (or a DOS PC) runs the productions from: the
 # content pack's files, a vmode.cfg with a mode DOSBox's VESA BIOS offers and
 # a ready dosbox.conf that mounts the folder as C:.
+# make dos makes the pack before it configures this build.
 set(VEDA_CONTENT_DIR ${VEDA_ROOT}/build/content CACHE PATH "The native build's content pack")
-set(VEDA_DOS_CONTENT thx.mp3 thx1.bmp thx2.bmp CACHE STRING "Content files copied beside the executables")
+file(GLOB content_files RELATIVE ${VEDA_CONTENT_DIR} CONFIGURE_DEPENDS ${VEDA_CONTENT_DIR}/*.*)
+list(REMOVE_ITEM content_files vmode.cfg)
+list(FILTER content_files EXCLUDE REGEX "^\\.") # the pack's build stamp
+if(NOT content_files)
+  message(WARNING "no content pack in ${VEDA_CONTENT_DIR}: make it with the native build (make dos does)")
+endif()
 
 set(copied "")
-foreach(file ${VEDA_DOS_CONTENT})
+foreach(file ${content_files})
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${VEDA_CONTENT_DIR}/${file} ${CMAKE_BINARY_DIR}/${file}
     DEPENDS ${VEDA_CONTENT_DIR}/${file} VERBATIM)
