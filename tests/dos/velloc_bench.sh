@@ -20,7 +20,7 @@ for run in $(seq "$runs"); do
   (cd "$work/c" && MACHINE_CARD=sb16 MACHINE_CLOCK=real MACHINE_VIDEO=none MACHINE_AUDIO=none \
     MACHINE_FRAMELOG="$work/native.txt" "$native" > /dev/null)
   "$here/dosbox_run.sh" -t 300 -f "$work/bench.conf" "$work/c" \
-    "SET VEDA_FRAMELOG=C:\\FRAMES.TXT" "SET VEDA_DOSX=route" VELLOC.EXE > "$work/dos.txt"
-  heap=$(grep -o 'heap peak [0-9]* KB of [0-9]* KB' "$work/dos.txt" || echo "heap peak unknown")
+    "SET VEDA_FRAMELOG=C:\\FRAMES.TXT" "SET VEDA_DOSX=route heap" VELLOC.EXE > "$work/dos.txt"
+  heap=$(grep -o 'heap peak [0-9]* KB in use' "$work/dos.txt" || echo "heap peak unknown")
   echo "run $run: first frame after $(head -n 1 "$work/native.txt") s native, $(head -n 1 "$work/c/FRAMES.TXT") s in DOSBox; $heap"
 done
