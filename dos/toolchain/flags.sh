@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Prints the compiler flags of the i386 DOS build for C or C++ sources, for
+# builds outside CMake (a configure script). i386-dos.cmake uses the same list.
+# Usage: flags.sh SYSROOT c|c++
+set -euo pipefail
+sr=${1:?usage: flags.sh SYSROOT c|c++}
+lang=${2:?usage: flags.sh SYSROOT c|c++}
+# Pentium without cmov (DOSBox's processor is a 486DX), x87 floats, a 4-byte
+# stack that clang realigns where a type needs more, nothing the program's own
+# runtime does not supply.
+common="-m32 -march=pentium -O2 -ffreestanding -fno-pic -fno-stack-protector -mstack-alignment=4 -fno-fast-math -ffp-contract=off"
+case $lang in
+  c) echo "$common -std=c11 -isystem $sr/usr/include/x86_64-linux-gnu -isystem /usr/include/x86_64-linux-gnu" ;;
+  c++) echo "$common -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdinc++ -isystem /usr/include/c++/12 -isystem $sr/usr/include/x86_64-linux-gnu/c++/12/32 -isystem $sr/usr/include/x86_64-linux-gnu -isystem /usr/include/x86_64-linux-gnu" ;;
+  *) echo "flags.sh: language is c or c++" >&2; exit 1 ;;
+esac
