@@ -1,6 +1,7 @@
 #include "dos_files.h"
 
 #include <errno.h>
+#include <string.h>
 
 #include "dos_calls.h"
 
@@ -97,4 +98,48 @@ int dos_delete(const char* path)
     if (dos_int21(&r))
         return fail(r.eax);
     return 0;
+}
+
+// Rename (int 21h 56h) takes two names, DS:DX and ES:DI, which the extender
+// does not translate: both are copied into a DOS block and the call is made
+// in real mode through DPMI 0300h.
+int dos_rename(const char* from, const char* to)
+{
+    enum { NAME = 128 };
+    size_t from_bytes = strlen(from) + 1, to_bytes = strlen(to) + 1;
+    if (from_bytes > NAME || to_bytes > NAME) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    DosRegs r = {0};
+    r.eax = 0x0100;
+    r.ebx = 2 * NAME / 16;
+    if (dpmi_int31(&r)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const uint32_t segment = r.eax & 0xFFFF, selector = r.edx & 0xFFFF;
+    char* names = dosrt_pointer(segment << 4);
+    memcpy(names, from, from_bytes);
+    memcpy(names + NAME, to, to_bytes);
+
+    struct __attribute__((packed)) {
+        uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+        uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+    } call = {0};
+    call.eax = 0x5600;
+    call.edx = 0;
+    call.ds = (uint16_t)segment;
+    call.edi = NAME;
+    call.es = (uint16_t)segment;
+    r = (DosRegs){0};
+    r.eax = 0x0300;
+    r.ebx = 0x21;
+    r.edi = (uint32_t)(uintptr_t)&call;
+    const int failed = dpmi_int31(&r) || (call.flags & 1);
+    r = (DosRegs){0};
+    r.eax = 0x0101;
+    r.edx = selector;
+    dpmi_int31(&r);
+    return failed ? fail(call.eax) : 0;
 }

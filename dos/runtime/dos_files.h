@@ -1,4 +1,5 @@
-// DOS file handles: open, create, read, write, seek, close (int 21h), with
+// DOS file handles: open, create, read, write, seek, close, delete and
+// rename (int 21h), with
 // DOS error codes turned into errno values.
 #ifndef DOSRT_DOS_FILES_H
 #define DOSRT_DOS_FILES_H
@@ -22,6 +23,7 @@ long dos_write(int handle, const void* buffer, size_t bytes);
 long dos_seek(int handle, long offset, int origin);
 int dos_close(int handle);
 int dos_delete(const char* path);
+int dos_rename(const char* from, const char* to);
 
 #ifdef __cplusplus
 }

@@ -364,6 +364,8 @@ int RT(setvbuf)(FILE* f, char* buffer, int type, size_t size)
 
 int RT(remove)(const char* path) { return dos_delete(path); }
 
+int RT(rename)(const char* from, const char* to) { return dos_rename(from, to); }
+
 typedef struct StreamSink {
     FormatSink sink;
     FILE* f;

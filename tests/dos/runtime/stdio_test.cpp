@@ -116,6 +116,18 @@ extern "C" long dos_seek(int handle, long offset, int origin)
 
 extern "C" int dos_close(int handle) { return disk.open.erase(handle) ? 0 : (errno = EBADF, -1); }
 
+extern "C" int dos_rename(const char* from, const char* to)
+{
+    auto node = disk.files.extract(from);
+    if (node.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    node.key() = to;
+    disk.files.insert(std::move(node));
+    return 0;
+}
+
 extern "C" int dos_delete(const char* path)
 {
     if (!disk.files.erase(path)) {

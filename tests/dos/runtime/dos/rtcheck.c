@@ -111,8 +111,14 @@ static void files(void)
     size_t got = fread(line, 1, 7, f);
     printf(", first %zu '%.6s', eof %d\n", got, line, feof(f));
     fclose(f);
-    int removed = remove("RTCHECK.TMP");
-    printf("remove %d, reopen %s\n", removed, fopen("RTCHECK.TMP", "rb") ? "opened" : "failed");
+    int renamed = rename("RTCHECK.TMP", "RTCHECK.NEW");
+    f = fopen("RTCHECK.NEW", "rb");
+    printf("rename %d, new name %s, old name %s\n", renamed, f ? "opened" : "failed",
+           fopen("RTCHECK.TMP", "rb") ? "opened" : "failed");
+    if (f)
+        fclose(f);
+    int removed = remove("RTCHECK.NEW");
+    printf("remove %d, reopen %s\n", removed, fopen("RTCHECK.NEW", "rb") ? "opened" : "failed");
 }
 
 static void heap(void)
