@@ -55,7 +55,7 @@ test-models: test-packages
 	cd build-clang-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R AllTestModels
 
 dos-packages:
-	@scripts/ensure-dos-packages.sh
+	@scripts/ensure-packages.sh --dos
 
 # The DOS build takes the content pack from the native build.
 dos: packages dos-packages
