@@ -14,8 +14,6 @@ using show_test::ShowRunner;
 
 const char* const picture_message = "COuLDn'T finD ThA FiLeZ\n";
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(HostFiles, FifoInPlaceOfAContentFileIsAMissingFile)
 {
     struct Case {

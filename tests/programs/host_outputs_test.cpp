@@ -25,8 +25,6 @@ uint32_t le32(const std::string& bytes, size_t at)
     return value;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(HostOutputs, SignalDuringCaptureLeavesWholeFiles)
 {
     for (int signal : {SIGINT, SIGTERM}) {
