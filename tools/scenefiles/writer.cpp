@@ -159,7 +159,9 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes)
     std::FILE* file = std::fopen(aside.c_str(), "wb");
     if (!file)
         throw failed("write", errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    // An empty file has no data pointer to hand to fwrite.
+    const bool written = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) &&
+                         std::fflush(file) == 0;
     const int write_error = errno;
     if (std::fclose(file) != 0 || !written)
         throw failed("write", written ? errno : write_error);
