@@ -92,10 +92,7 @@ public:
     // After a stop signal: the children ended, nothing half-made left.
     void discard()
     {
-        production_.end();
-        encoder_.end();
-        sound_encoder_.end();
-        muxer_.end();
+        Child::end_all({&production_, &encoder_, &sound_encoder_, &muxer_});
         std::error_code ec;
         if (!aside_.empty())
             fs::remove(aside_, ec);
@@ -273,16 +270,17 @@ private:
         if (!production_.wait())
             return false;
         show_progress(key_s, true);
-        if (!production_.succeeded()) {
-            child_failed(program_name(), production_, work_file("capture.log"));
+        if (!rate_.any_picture()) {
+            // Most often run from the wrong folder: the program found none of its files.
+            complain(program_name() + " " + production_.how_it_ended() + " and showed no picture: nothing to capture. "
+                     "It ran in \"" + fs::absolute(o_.content).lexically_normal().string() +
+                     "\"; if its files are elsewhere (the build puts them in build/content), name that folder "
+                     "with --content DIR or run vedacapture from there. The end of its output:\n" +
+                     last_lines(work_file("capture.log"), 8));
             return false;
         }
-        if (!rate_.any_picture()) {
-            complain(program_name() + " showed no picture: nothing to capture. It ran in \"" +
-                     fs::absolute(o_.content).lexically_normal().string() +
-                     "\": is that the folder with its files (the build makes build/content)? Name it with "
-                     "--content DIR or run vedacapture from there. The end of its output:\n" +
-                     last_lines(work_file("capture.log"), 8));
+        if (!production_.succeeded()) {
+            child_failed(program_name(), production_, work_file("capture.log"));
             return false;
         }
         return true;

@@ -20,7 +20,9 @@ namespace capture {
 namespace {
 
 constexpr auto poll_interval = std::chrono::milliseconds(20);
-constexpr auto grace = std::chrono::seconds(3);
+// Time for a child to close its outputs once asked to stop; what it leaves
+// is removed anyway.
+constexpr auto grace = std::chrono::seconds(1);
 
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& set)
 {
@@ -136,22 +138,22 @@ bool Child::wait()
     return true;
 }
 
-void Child::end()
+void Child::end_all(std::initializer_list<Child*> children)
 {
-    if (ended())
-        return;
-    ::kill(pid_, SIGTERM);
+    for (Child* child : children)
+        if (!child->ended())
+            ::kill(child->pid_, SIGTERM);
     const auto give_up = std::chrono::steady_clock::now() + grace;
-    while (!ended()) {
-        if (std::chrono::steady_clock::now() >= give_up) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            took(status);
-            return;
+    for (Child* child : children) {
+        while (!child->ended() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(poll_interval);
+        if (child->ended())
+            continue;
+        ::kill(child->pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(child->pid_, &status, 0) < 0 && errno == EINTR) {
         }
-        std::this_thread::sleep_for(poll_interval);
+        child->took(status);
     }
 }
 

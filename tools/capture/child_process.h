@@ -4,6 +4,7 @@
 // signal actions; its console and messages in a log file.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -24,7 +25,7 @@ struct ChildRun {
 class Child {
 public:
     Child() = default;
-    ~Child() { end(); }
+    ~Child() { end_all({this}); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
@@ -34,8 +35,9 @@ public:
     bool ended();
     // Until the child ends (true) or a stop signal comes (false, the child runs on).
     bool wait();
-    // A running child asked to stop (SIGTERM), killed after a grace time, reaped.
-    void end();
+    // The running ones asked to stop (SIGTERM), killed after a grace time
+    // (SIGKILL), and reaped.
+    static void end_all(std::initializer_list<Child*> children);
 
     bool succeeded() const { return exit_code_ == 0; }
     // "exited with code 3", "was ended by signal 9".
