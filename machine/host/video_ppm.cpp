@@ -41,10 +41,13 @@ public:
         const int length = std::snprintf(header, sizeof header, "P6\n# time %.6f\n%d %d\n255\n",
                                          the_machine().now_s(), frame.width, frame.height);
         rgb_.resize(frame.pixels.size() * 3);
-        for (size_t i = 0; i < frame.pixels.size(); i++) {
-            rgb_[3 * i] = static_cast<uint8_t>(frame.pixels[i] >> 16);
-            rgb_[3 * i + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
-            rgb_[3 * i + 2] = static_cast<uint8_t>(frame.pixels[i]);
+        // Through local pointers: stores to the bytes cannot then alias them.
+        const uint32_t* in = frame.pixels.data();
+        uint8_t* out = rgb_.data();
+        for (const uint32_t* end = in + frame.pixels.size(); in != end; in++, out += 3) {
+            out[0] = static_cast<uint8_t>(*in >> 16);
+            out[1] = static_cast<uint8_t>(*in >> 8);
+            out[2] = static_cast<uint8_t>(*in);
         }
         if (std::fwrite(header, 1, static_cast<size_t>(length), file_.get()) != static_cast<size_t>(length) ||
             std::fwrite(rgb_.data(), 1, rgb_.size(), file_.get()) != rgb_.size() || std::fflush(file_.get()) != 0) {

@@ -268,6 +268,47 @@ TEST(Capture, WithoutFfmpegNothingRuns)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// A program whose pictures go on past the first run's half (a picture every
+// 10 s until 400 s, a grey a little lighter each time, then it waits): a
+// second run with a later key finds its closing picture, and the video holds
+// each picture once, in its place, with the closing one held the closing
+// seconds.
+TEST(Capture, ALongShowIsFoundByALongerRun)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    support::TempDir dir;
+    const std::string show = dir.file("long-show");
+    tooltest::write_bytes(show, "#!/bin/bash\n"
+                                "echo \"$MACHINE_KEYS\" >> runs.txt\n"
+                                "exec 4>\"${MACHINE_VIDEO#ppm:}\"\n"
+                                "for ((i = 0; i <= 40; i++)); do\n"
+                                "  printf 'P6\\n# time %d.000000\\n4 3\\n255\\n' $((i * 10)) >&4\n"
+                                "  grey=$(printf '\\\\x%02x' $((i * 6)))\n"
+                                "  for ((p = 0; p < 36; p++)); do printf \"$grey\" >&4; done\n"
+                                "done\n");
+    fs::permissions(show, fs::perms::owner_all);
+    const auto result = capture({"--content", dir.path(), "--fps", "1", "--size", "16x12", "--closing", "5",
+                                 "--out", "long.mp4", show},
+                                dir.path());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_lines(dir.file("runs.txt")), (std::vector<std::string>{"600.000000", "2400.000000"}));
+    EXPECT_EQ(probe(dir.file("long.mp4"), "v:0", "stream=nb_frames").at("nb_frames"), "405");
+    const auto decoded = support::run_process(
+        "/usr/bin/ffmpeg", {"-v", "error", "-i", dir.file("long.mp4"), "-vf", "extractplanes=y", "-f", "rawvideo",
+                            "-pix_fmt", "gray", dir.file("long.y")});
+    ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+    const std::string luma = tooltest::read_bytes(dir.file("long.y"));
+    ASSERT_EQ(luma.size(), 405u * 16 * 12);
+    int wrong = 0;
+    for (size_t k = 0; k < 405; k++) {
+        const int grey = 6 * int(std::min<size_t>(k / 10, 40));
+        const double expected = 16 + grey * 219.0 / 255; // the video's luma range
+        wrong += std::fabs(uint8_t(luma[k * 16 * 12 + 6 * 16 + 8]) - expected) > 2.5;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // MACHINE_ settings reach the production: without a card there is no sound track.
 TEST(Capture, MachineSettingsPassThrough)
 {

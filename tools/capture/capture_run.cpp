@@ -89,7 +89,7 @@ public:
         return made ? exit_ok : exit_failed;
     }
 
-    // After a stop signal: the children ended, nothing half-made left.
+    // After a failure or a stop signal: the children ended, nothing half-made left.
     void discard()
     {
         Child::end_all({&production_, &encoder_, &sound_encoder_, &muxer_});
