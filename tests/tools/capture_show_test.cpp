@@ -50,77 +50,40 @@ double mean_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     return double(sum) / double(a.size());
 }
 
-class WholeShow : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!have_ffmpeg())
-            return;
-        dir_ = new support::TempDir;
-        stepped_ = new support::ProcessResult(stepped_capture("tarnis", dir_->file("stepped"), fps, 600));
-        captured_ = new support::ProcessResult(
-            capture(with_content({"--fps", "30", "--size", "160x120", "--keep", "parts", "tarnis"}), dir_->path()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete stepped_;
-        delete captured_;
-        delete dir_;
-    }
-    void SetUp() override
-    {
-        if (!have_ffmpeg())
-            GTEST_SKIP() << "ffmpeg is not installed";
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the show takes minutes under ThreadSanitizer; the plain and ASan suites run this";
-#endif
-        ASSERT_EQ(stepped_->exit_code, 0) << stepped_->err;
-        ASSERT_EQ(captured_->exit_code, 0) << captured_->err;
-    }
-
-    static std::string file(const std::string& name) { return dir_->file(name); }
-    // The stepped capture's machine times, one per picture.
-    static std::vector<double> stepped_times()
-    {
-        std::vector<double> times;
-        for (const auto& line : read_lines(file("stepped/frames/frames.txt")))
-            times.push_back(std::atof(line.substr(line.find(' ') + 1).c_str()));
-        return times;
-    }
-    static double sound_end_s() { return last_sound_s(read_wav(file("stepped/show.wav"), 300)); }
-
-    static support::TempDir* dir_;
-    static support::ProcessResult* stepped_;
-    static support::ProcessResult* captured_;
-};
-
-support::TempDir* WholeShow::dir_ = nullptr;
-support::ProcessResult* WholeShow::stepped_ = nullptr;
-support::ProcessResult* WholeShow::captured_ = nullptr;
-
-TEST_F(WholeShow, LastsUntilTheCardWentSilent)
+// The stepped capture's machine times, one per picture.
+std::vector<double> stepped_times(const support::TempDir& dir)
 {
-    const double closing = stepped_times().back(), silent = sound_end_s();
+    std::vector<double> times;
+    for (const auto& line : read_lines(dir.file("stepped/frames/frames.txt")))
+        times.push_back(std::atof(line.substr(line.find(' ') + 1).c_str()));
+    return times;
+}
+
+double sound_end_s(const support::TempDir& dir) { return last_sound_s(read_wav(dir.file("stepped/show.wav"), 300)); }
+
+void lasts_until_the_card_went_silent(const support::TempDir& dir)
+{
+    const double closing = stepped_times(dir).back(), silent = sound_end_s(dir);
     ASSERT_GT(closing, 60.0) << "the four scenes played";
     ASSERT_GT(silent, closing + 5) << "the music fades out after the closing picture";
     // Every frame that begins before the sound has ended, no more.
     const long frames = std::lround(std::ceil(silent * fps));
-    const auto video = probe(file("tarnis.mp4"), "v:0", "stream=width,height,r_frame_rate,nb_frames");
+    const auto video = probe(dir.file("tarnis.mp4"), "v:0", "stream=width,height,r_frame_rate,nb_frames");
     EXPECT_EQ(video.at("width"), "160");
     EXPECT_EQ(video.at("r_frame_rate"), "30/1");
     EXPECT_EQ(video.at("nb_frames"), std::to_string(frames));
-    EXPECT_NEAR(number(probe(file("tarnis.mp4"), "a:0", "stream=duration"), "duration"), frames / fps, 1e-3);
-    EXPECT_NEAR(number(probe(file("tarnis.mp4"), "", "format=duration"), "duration"), frames / fps, 2e-3);
+    EXPECT_NEAR(number(probe(dir.file("tarnis.mp4"), "a:0", "stream=duration"), "duration"), frames / fps, 1e-3);
+    EXPECT_NEAR(number(probe(dir.file("tarnis.mp4"), "", "format=duration"), "duration"), frames / fps, 2e-3);
 }
 
 // The card played the same in both runs, and the MP4 holds it to its last
 // quiet second.
-TEST_F(WholeShow, ItsSoundIsTheCardsToTheEnd)
+void holds_the_cards_sound_to_the_end(const support::TempDir& dir)
 {
-    const double silent = sound_end_s();
-    const Sound card = read_wav(file("stepped/show.wav"), silent + 5);
-    EXPECT_TRUE(read_wav(file("parts/sound.wav"), silent + 5).samples == card.samples);
-    const Sound mp4 = decoded_sound(file("tarnis.mp4"), file("decoded.wav"));
+    const double silent = sound_end_s(dir);
+    const Sound card = read_wav(dir.file("stepped/show.wav"), silent + 5);
+    EXPECT_TRUE(read_wav(dir.file("parts/sound.wav"), silent + 5).samples == card.samples);
+    const Sound mp4 = decoded_sound(dir.file("tarnis.mp4"), dir.file("decoded.wav"));
     ASSERT_EQ(mp4.rate, card.rate);
     EXPECT_NEAR(mp4.seconds(), silent, 1 / fps);
     // The fade-out's last seconds, quiet but there.
@@ -134,12 +97,12 @@ TEST_F(WholeShow, ItsSoundIsTheCardsToTheEnd)
 // Output frame k shows the stepped capture's last picture completed by k / fps:
 // it is nearly that picture (x264 is lossy), and nearer to it than to the one
 // before or after wherever those differ clearly.
-TEST_F(WholeShow, EachFrameShowsTheSteppedCapturesPictureOfItsMoment)
+void each_frame_shows_the_picture_of_its_moment(const support::TempDir& dir)
 {
-    ASSERT_TRUE(decode_luma({"-i", file("tarnis.mp4")}, file("video.y")));
-    ASSERT_TRUE(decode_luma({"-framerate", "30", "-i", file("stepped/frames/%06d.png")}, file("stepped.y")));
-    const auto video = read_pictures(file("video.y")), stepped = read_pictures(file("stepped.y"));
-    const std::vector<double> times = stepped_times();
+    ASSERT_TRUE(decode_luma({"-i", dir.file("tarnis.mp4")}, dir.file("video.y")));
+    ASSERT_TRUE(decode_luma({"-framerate", "30", "-i", dir.file("stepped/frames/%06d.png")}, dir.file("stepped.y")));
+    const auto video = read_pictures(dir.file("video.y")), stepped = read_pictures(dir.file("stepped.y"));
+    const std::vector<double> times = stepped_times(dir);
     ASSERT_EQ(stepped.size(), times.size());
     ASSERT_GT(video.size(), stepped.size());
     size_t shown = 0, wrong = 0, far = 0, checked_order = 0;
@@ -160,6 +123,34 @@ TEST_F(WholeShow, EachFrameShowsTheSteppedCapturesPictureOfItsMoment)
     EXPECT_EQ(far, 0u) << "worst mean difference " << worst;
     EXPECT_EQ(wrong, 0u) << "frames nearer to a neighbouring picture, of " << checked_order;
     EXPECT_GT(checked_order, video.size() / 4) << "most frames are told from their neighbours";
+}
+
+// One test, as the two runs of the show are its cost.
+TEST(WholeShow, LastsUntilTheCardWentSilentEachFrameThePictureOfItsMoment)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the show takes minutes under ThreadSanitizer; the plain and ASan suites run this";
+#endif
+    support::TempDir dir;
+    const auto stepped = stepped_capture("tarnis", dir.file("stepped"), fps, 600);
+    ASSERT_EQ(stepped.exit_code, 0) << stepped.err;
+    const auto captured =
+        capture(with_content({"--fps", "30", "--size", "160x120", "--keep", "parts", "tarnis"}), dir.path());
+    ASSERT_EQ(captured.exit_code, 0) << captured.err;
+    {
+        SCOPED_TRACE("length");
+        lasts_until_the_card_went_silent(dir);
+    }
+    {
+        SCOPED_TRACE("sound");
+        holds_the_cards_sound_to_the_end(dir);
+    }
+    {
+        SCOPED_TRACE("pictures");
+        each_frame_shows_the_picture_of_its_moment(dir);
+    }
 }
 
 } // namespace

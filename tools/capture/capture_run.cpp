@@ -148,8 +148,7 @@ private:
         return true;
     }
 
-    // What to do with a child that failed: its messages, shown here, as the
-    // work folder may not stay.
+    // A failed child's last messages, shown here as its log may not stay.
     void child_failed(const std::string& who, const Child& child, const std::string& log)
     {
         complain(who + " " + child.how_it_ended() + "; the end of its output:\n" + last_lines(log, 8));
