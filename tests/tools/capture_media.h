@@ -26,7 +26,8 @@ std::vector<std::string> with_content(std::vector<std::string> args);
 support::ProcessResult stepped_capture(const std::string& program, const std::string& dir, double fps, double key_s);
 
 // ffprobe's key=value lines for `entries` of the streams `select` (or the format).
-std::map<std::string, std::string> probe(const std::string& file, const std::string& select, const std::string& entries);
+std::map<std::string, std::string> probe(const std::string& file, const std::string& select,
+                                         const std::string& entries);
 double number(const std::map<std::string, std::string>& values, const std::string& key);
 
 struct Sound {

@@ -83,7 +83,7 @@ TEST(Capture, ThePpmStreamHoldsThePngCapturesPicturesAndTimes)
     auto run = [&](const std::string& video) {
         support::ProcessOptions options;
         options.cwd = support::content_path();
-        options.env = {{"MACHINE_CLOCK", "step:60"}, {"MACHINE_VIDEO", video}, {"MACHINE_AUDIO", "none"},
+        options.env = {{"MACHINE_CLOCK", "step:15"}, {"MACHINE_VIDEO", video}, {"MACHINE_AUDIO", "none"},
                        {"MACHINE_KEYS", "4"}};
         return support::run_process(support::built_program("velloc"), {}, options);
     };
@@ -154,12 +154,17 @@ TEST(Capture, TheVideoHoldsTheClosingPictureForTheClosingSeconds)
     if (!have_ffmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     support::TempDir dir;
-    ASSERT_EQ(stepped_capture("velloc", dir.file("stepped"), 60, 1000).exit_code, 0);
-    const auto frames = read_lines(dir.file("stepped/frames/frames.txt"));
-    ASSERT_FALSE(frames.empty());
-    const double closing = std::atof(frames.back().substr(frames.back().find(' ') + 1).c_str());
+    support::ProcessOptions options;
+    options.cwd = support::content_path();
+    options.env = {{"MACHINE_CLOCK", "step:60"},
+                   {"MACHINE_VIDEO", "none"},
+                   {"MACHINE_AUDIO", "wav:" + dir.file("show.wav")},
+                   {"MACHINE_KEYS", "1000"},
+                   {"MACHINE_FRAMELOG", dir.file("log.txt")}};
+    ASSERT_EQ(support::run_process(support::built_program("velloc"), {}, options).exit_code, 0);
+    const double closing = std::atof(read_lines(dir.file("log.txt")).back().c_str());
     ASSERT_GT(closing, 5.0);
-    ASSERT_LT(last_sound_s(read_wav(dir.file("stepped/show.wav"))), closing + 2) << "the sound ends before";
+    ASSERT_LT(last_sound_s(read_wav(dir.file("show.wav"))), closing + 2) << "the sound ends before";
 
     const auto result = capture(with_content({"--size", "320x240", "--closing", "2", "--out", "v.mp4", "velloc"}),
                                 dir.path());

@@ -159,7 +159,8 @@ void Child::end_all(std::initializer_list<Child*> children)
 
 std::string Child::how_it_ended() const
 {
-    return signal_ ? "was ended by signal " + std::to_string(signal_) : "exited with code " + std::to_string(exit_code_);
+    return signal_ ? "was ended by signal " + std::to_string(signal_)
+                   : "exited with code " + std::to_string(exit_code_);
 }
 
 std::string last_lines(const std::string& path, int lines)

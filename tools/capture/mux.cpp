@@ -67,7 +67,8 @@ std::vector<std::string> sound_arguments(const SoundJob& job)
     // sound is padded with silence or cut to the video's length.
     const long samples = std::lround(job.length_s * job.wav_rate);
     args.insert(args.end(), {"-i", job.wav, "-map", "0:a", "-af",
-                             "apad=whole_len=" + std::to_string(samples) + ",atrim=end_sample=" + std::to_string(samples),
+                             "apad=whole_len=" + std::to_string(samples) +
+                                 ",atrim=end_sample=" + std::to_string(samples),
                              "-c:a", "aac", "-b:a", "192k", "-flags:a", "+bitexact"});
     args.insert(args.end(), reproducible.begin(), reproducible.end());
     args.push_back(job.out);
