@@ -61,8 +61,11 @@ bool read_video(Config& config, std::string& error, bool display_available)
     } else if (v.starts_with("png:") && v.size() > 4) {
         config.video.kind = VideoSetting::Kind::png;
         config.video.png_dir = std::string(v.substr(4));
+    } else if (v.starts_with("ppm:") && v.size() > 4) {
+        config.video.kind = VideoSetting::Kind::ppm;
+        config.video.ppm_file = std::string(v.substr(4));
     } else {
-        error = complaint("MACHINE_VIDEO", "window, none or png:DIR", value);
+        error = complaint("MACHINE_VIDEO", "window, none, png:DIR or ppm:FILE", value);
         return false;
     }
     return true;

@@ -10,8 +10,9 @@
 namespace machine {
 
 struct VideoSetting {
-    enum class Kind { window, none, png } kind = Kind::none;
-    std::string png_dir; // kind png: every presented frame as DIR/NNNNNN.png
+    enum class Kind { window, none, png, ppm } kind = Kind::none;
+    std::string png_dir;  // kind png: every presented frame as DIR/NNNNNN.png
+    std::string ppm_file; // kind ppm: every presented frame appended to FILE (a pipe) as a PPM picture
 };
 
 struct AudioSetting {

@@ -1,5 +1,5 @@
-// Where the video card's pictures go on the host: a window, PNG files, or
-// nowhere (MACHINE_VIDEO = window, png:DIR, none). The card hands over a copy
+// Where the video card's pictures go on the host: a window, PNG files, a PPM
+// stream, or nowhere (MACHINE_VIDEO = window, png:DIR, ppm:FILE, none). The card hands over a copy
 // of each completed frame on the program thread; an output never touches
 // video memory.
 #pragma once

@@ -1,122 +1,22 @@
-// vedacapture run for real on the productions: its errors, the frame timing
-// files the machine writes for it, and the videos it makes (checked with
-// ffprobe and by decoding them with ffmpeg).
+// vedacapture run for real on the productions: its errors, the frame outputs
+// the machine writes for it, and the videos it makes (checked with ffprobe
+// and by decoding them with ffmpeg).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
-#include "support/process.h"
+#include "capture_media.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace capturetest;
 
 constexpr double frame_s = 1.0 / 60;
-
-bool have_ffmpeg() { return ::access("/usr/bin/ffmpeg", X_OK) == 0 && ::access("/usr/bin/ffprobe", X_OK) == 0; }
-
-support::ProcessResult capture(const std::vector<std::string>& args, const std::string& cwd,
-                               std::map<std::string, std::string> env = {})
-{
-    support::ProcessOptions options;
-    options.cwd = cwd;
-    options.env = std::move(env);
-    options.unset = {"MACHINE_CARD", "MACHINE_FRAMELOG", "BLASTER", "ULTRASND"};
-    options.time_limit_s = 240;
-    return support::run_process(support::built_program("vedacapture"), args, options);
-}
-
-std::vector<std::string> with_content(std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"--content", support::content_path()});
-    return args;
-}
-
-// ffprobe's key=value lines for `entries` of the streams (or the format).
-std::map<std::string, std::string> probe(const std::string& file, const std::string& select, const std::string& entries)
-{
-    std::vector<std::string> args{"-v", "error", "-of", "default=noprint_wrappers=1"};
-    if (!select.empty())
-        args.insert(args.end(), {"-select_streams", select});
-    args.insert(args.end(), {"-show_entries", entries, file});
-    const auto result = support::run_process("/usr/bin/ffprobe", args);
-    std::map<std::string, std::string> values;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);)
-        if (auto eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
-
-double number(const std::map<std::string, std::string>& values, const std::string& key)
-{
-    auto it = values.find(key);
-    return it == values.end() ? NAN : std::atof(it->second.c_str());
-}
-
-struct Sound {
-    int rate = 0, channels = 0;
-    std::vector<int16_t> samples; // interleaved
-    double seconds() const { return channels ? double(samples.size()) / channels / rate : 0; }
-};
-
-// A 16-bit PCM WAV as written by the machine or by ffmpeg.
-Sound read_wav(const std::string& path)
-{
-    Sound sound;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    auto u16 = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
-    auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const uint32_t size = u32(at + 4);
-        if (id == "fmt ") {
-            sound.channels = u16(at + 10);
-            sound.rate = static_cast<int>(u32(at + 12));
-        } else if (id == "data") {
-            const size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            for (size_t i = 0; i < count; i++)
-                sound.samples.push_back(static_cast<int16_t>(u16(at + 8 + 2 * i)));
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return sound;
-}
-
-double rms(const Sound& sound, double from_s, double to_s)
-{
-    const size_t begin = size_t(from_s * sound.rate) * sound.channels;
-    const size_t end = std::min(sound.samples.size(), size_t(to_s * sound.rate) * sound.channels);
-    double sum = 0;
-    for (size_t i = begin; i < end; i++)
-        sum += double(sound.samples[i]) * sound.samples[i];
-    return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
-}
-
-// The first moment the sound rises above a tenth of full scale.
-double onset_s(const Sound& sound)
-{
-    for (size_t i = 0; i < sound.samples.size(); i++)
-        if (std::abs(sound.samples[i]) > 3277)
-            return double(i / sound.channels) / sound.rate;
-    return -1;
-}
-
-std::vector<std::string> read_lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 TEST(Capture, HelpDescribesTheCommand)
 {
@@ -154,17 +54,63 @@ TEST(Capture, BadInputIsRefusedWithAReason)
     EXPECT_TRUE(fs::is_empty(dir.path())) << "a refused capture leaves nothing behind";
 }
 
-TEST(Capture, ABadFrameLogStopsTheProgramBeforeItRuns)
+// A capture output that cannot be opened stops the machine before the
+// program runs, naming the setting.
+TEST(Capture, ABadFrameOutputStopsTheProgramBeforeItRuns)
 {
     support::TempDir dir;
-    support::ProcessOptions options;
-    options.cwd = support::content_path();
-    options.env = {{"MACHINE_CLOCK", "step:60"}, {"MACHINE_VIDEO", "none"}, {"MACHINE_AUDIO", "none"},
-                   {"MACHINE_FRAMELOG", dir.file("missing/frames.log")}};
-    const auto result = support::run_process(support::built_program("velloc"), {}, options);
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("MACHINE_FRAMELOG"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out, "") << "nothing ran";
+    const std::pair<const char*, std::string> cases[] = {
+        {"MACHINE_FRAMELOG", dir.file("missing/frames.log")},
+        {"MACHINE_VIDEO", "ppm:" + dir.file("missing/frames.ppm")},
+    };
+    for (const auto& [name, value] : cases) {
+        support::ProcessOptions options;
+        options.cwd = support::content_path();
+        options.env = {{"MACHINE_CLOCK", "step:60"}, {"MACHINE_VIDEO", "none"}, {"MACHINE_AUDIO", "none"}};
+        options.env[name] = value;
+        const auto result = support::run_process(support::built_program("velloc"), {}, options);
+        EXPECT_EQ(result.exit_code, 2) << name;
+        EXPECT_NE(result.err.find(name), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << "nothing ran";
+    }
+}
+
+// The PPM stream vedacapture reads holds the pictures of the PNG capture, in
+// order, each with the machine time frames.txt gives it.
+TEST(Capture, ThePpmStreamHoldsThePngCapturesPicturesAndTimes)
+{
+    support::TempDir dir;
+    auto run = [&](const std::string& video) {
+        support::ProcessOptions options;
+        options.cwd = support::content_path();
+        options.env = {{"MACHINE_CLOCK", "step:15"}, {"MACHINE_VIDEO", video}, {"MACHINE_AUDIO", "none"},
+                       {"MACHINE_KEYS", "4"}};
+        return support::run_process(support::built_program("velloc"), {}, options);
+    };
+    ASSERT_EQ(run("png:" + dir.file("frames")).exit_code, 0);
+    ASSERT_EQ(run("ppm:" + dir.file("frames.ppm")).exit_code, 0);
+    const auto listed = read_lines(dir.file("frames/frames.txt"));
+    ASSERT_GT(listed.size(), 20u);
+    const std::string stream = tooltest::read_bytes(dir.file("frames.ppm"));
+    size_t at = 0, count = 0;
+    for (; at < stream.size() && count < listed.size(); count++) {
+        const std::string& line = listed[count];
+        char header[64];
+        tooltest::Image png;
+        ASSERT_TRUE(tooltest::read_image(dir.file("frames/" + line.substr(0, line.find(' '))), png));
+        const int length = std::snprintf(header, sizeof header, "P6\n# time %s\n%d %d\n255\n",
+                                         line.substr(line.find(' ') + 1).c_str(), png.width, png.height);
+        ASSERT_EQ(stream.compare(at, size_t(length), header), 0) << "picture " << count;
+        at += size_t(length);
+        ASSERT_LE(at + png.pixels.size() * 3, stream.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < png.pixels.size(); i++, at += 3)
+            differing += (uint32_t(uint8_t(stream[at])) << 16 | uint32_t(uint8_t(stream[at + 1])) << 8 |
+                          uint8_t(stream[at + 2])) != png.pixels[i];
+        EXPECT_EQ(differing, 0u) << "picture " << count;
+    }
+    EXPECT_EQ(count, listed.size());
+    EXPECT_EQ(at, stream.size()) << "nothing follows the last picture";
 }
 
 // Every written frame has its line in frames.txt, and its machine time is
@@ -201,8 +147,8 @@ TEST(Capture, FrameTimesOfThePngCaptureMatchTheFrameLog)
     EXPECT_NEAR(last - before, frame_s, 2e-6);
 }
 
-// velloc ends by itself; its last picture is the closing one, held for the
-// closing seconds.
+// velloc ends by itself, its sound with it; its last picture is the closing
+// one, held for the closing seconds.
 TEST(Capture, TheVideoHoldsTheClosingPictureForTheClosingSeconds)
 {
     if (!have_ffmpeg())
@@ -210,18 +156,22 @@ TEST(Capture, TheVideoHoldsTheClosingPictureForTheClosingSeconds)
     support::TempDir dir;
     support::ProcessOptions options;
     options.cwd = support::content_path();
-    options.env = {{"MACHINE_CLOCK", "step:60"}, {"MACHINE_VIDEO", "none"}, {"MACHINE_AUDIO", "none"},
-                   {"MACHINE_KEYS", "1000"}, {"MACHINE_FRAMELOG", dir.file("log.txt")}};
+    options.env = {{"MACHINE_CLOCK", "step:60"},
+                   {"MACHINE_VIDEO", "none"},
+                   {"MACHINE_AUDIO", "wav:" + dir.file("show.wav")},
+                   {"MACHINE_KEYS", "1000"},
+                   {"MACHINE_FRAMELOG", dir.file("log.txt")}};
     ASSERT_EQ(support::run_process(support::built_program("velloc"), {}, options).exit_code, 0);
     const double closing = std::atof(read_lines(dir.file("log.txt")).back().c_str());
     ASSERT_GT(closing, 5.0);
+    ASSERT_LT(last_sound_s(read_wav(dir.file("show.wav"))), closing + 2) << "the sound ends before";
 
     const auto result = capture(with_content({"--size", "320x240", "--closing", "2", "--out", "v.mp4", "velloc"}),
                                 dir.path());
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.err.find("finding the closing picture"), std::string::npos) << "progress is shown";
-    EXPECT_NE(result.err.find("capturing: machine time"), std::string::npos);
+    EXPECT_NE(result.err.find("capturing: machine time"), std::string::npos) << "progress is shown";
     EXPECT_FALSE(fs::exists(dir.file("v.mp4.parts"))) << "intermediate files are removed";
+    EXPECT_FALSE(fs::exists(dir.file(".v.partial.mp4")));
     const auto format = probe(dir.file("v.mp4"), "", "format=duration");
     EXPECT_NEAR(number(format, "duration"), closing + 2, frame_s);
 }
@@ -311,51 +261,57 @@ TEST_F(TarnisCapture, SoundTrackFollowsTheCardsWav)
     }
 }
 
-// The whole show with the closing key found by the tool: the video lasts
-// until the closing seconds after the closing picture (the last frame the
-// machine completed) appeared.
-TEST(Capture, AWholeTarnisShowEndsTheClosingSecondsAfterItsClosingPicture)
+// Without ffmpeg nothing runs and nothing is left; the message says what to install.
+TEST(Capture, WithoutFfmpegNothingRuns)
 {
-    if (!have_ffmpeg())
-        GTEST_SKIP() << "ffmpeg is not installed";
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "two whole shows take minutes under ThreadSanitizer; the plain and ASan suites run this";
-#endif
-    support::TempDir dir;
-    const auto result = capture(
-        with_content({"--size", "160x120", "--fps", "30", "--closing", "3", "--keep", "parts", "tarnis"}), dir.path());
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    const auto frames = read_lines(dir.file("parts/frames/frames.txt"));
-    ASSERT_FALSE(frames.empty());
-    const double closing = std::atof(frames.back().substr(frames.back().find(' ') + 1).c_str());
-    EXPECT_GT(closing, 60.0) << "the four scenes played";
-    const auto v = probe(dir.file("tarnis.mp4"), "v:0", "stream=width,height,r_frame_rate");
-    EXPECT_EQ(v.at("width"), "160");
-    EXPECT_EQ(v.at("r_frame_rate"), "30/1");
-    EXPECT_NEAR(number(probe(dir.file("tarnis.mp4"), "", "format=duration"), "duration"), closing + 3, 1.0 / 30);
-}
-
-// Without ffmpeg the frames and the WAV stay, and the command shown makes the video.
-TEST(Capture, WithoutFfmpegTheShownCommandMakesTheVideo)
-{
-    if (!have_ffmpeg())
-        GTEST_SKIP() << "ffmpeg is not installed";
     support::TempDir dir;
     const auto result =
-        capture(with_content({"--size", "320x240", "--key-at", "2", "--ffmpeg", dir.file("no-ffmpeg"), "velloc"}),
-                dir.path());
-    ASSERT_EQ(result.exit_code, 2) << result.err;
-    EXPECT_TRUE(fs::exists(dir.file("velloc.mp4.parts/frames/frames.txt")));
-    EXPECT_TRUE(fs::exists(dir.file("velloc.mp4.parts/sound.wav")));
-    const size_t at = result.err.find("  ffmpeg ");
-    ASSERT_NE(at, std::string::npos) << result.err;
-    std::string command = result.err.substr(at + 2);
-    command = command.substr(0, command.find('\n'));
-    support::ProcessOptions in_dir;
-    in_dir.cwd = dir.path();
-    const auto made = support::run_process("/bin/sh", {"-c", command}, in_dir);
-    ASSERT_EQ(made.exit_code, 0) << made.err;
-    EXPECT_NEAR(number(probe(dir.file("velloc.mp4"), "", "format=duration"), "duration"), 2.0, frame_s);
+        capture(with_content({"--size", "320x240", "--ffmpeg", dir.file("no-ffmpeg"), "velloc"}), dir.path());
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_NE(result.err.find("no ffmpeg"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("install"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A program whose pictures go on past the first run's half (a picture every
+// 10 s until 400 s, a grey a little lighter each time, then it waits): a
+// second run with a later key finds its closing picture, and the video holds
+// each picture once, in its place, with the closing one held the closing
+// seconds.
+TEST(Capture, ALongShowIsFoundByALongerRun)
+{
+    if (!have_ffmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    support::TempDir dir;
+    const std::string show = dir.file("long-show");
+    tooltest::write_bytes(show, "#!/bin/bash\n"
+                                "echo \"$MACHINE_KEYS\" >> runs.txt\n"
+                                "exec 4>\"${MACHINE_VIDEO#ppm:}\"\n"
+                                "for ((i = 0; i <= 40; i++)); do\n"
+                                "  printf 'P6\\n# time %d.000000\\n4 3\\n255\\n' $((i * 10)) >&4\n"
+                                "  grey=$(printf '\\\\x%02x' $((i * 6)))\n"
+                                "  for ((p = 0; p < 36; p++)); do printf \"$grey\" >&4; done\n"
+                                "done\n");
+    fs::permissions(show, fs::perms::owner_all);
+    const auto result = capture({"--content", dir.path(), "--fps", "1", "--size", "16x12", "--closing", "5",
+                                 "--out", "long.mp4", show},
+                                dir.path());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_lines(dir.file("runs.txt")), (std::vector<std::string>{"600.000000", "2400.000000"}));
+    EXPECT_EQ(probe(dir.file("long.mp4"), "v:0", "stream=nb_frames").at("nb_frames"), "405");
+    const auto decoded = support::run_process(
+        "/usr/bin/ffmpeg", {"-v", "error", "-i", dir.file("long.mp4"), "-vf", "extractplanes=y", "-f", "rawvideo",
+                            "-pix_fmt", "gray", dir.file("long.y")});
+    ASSERT_EQ(decoded.exit_code, 0) << decoded.err;
+    const std::string luma = tooltest::read_bytes(dir.file("long.y"));
+    ASSERT_EQ(luma.size(), 405u * 16 * 12);
+    int wrong = 0;
+    for (size_t k = 0; k < 405; k++) {
+        const int grey = 6 * int(std::min<size_t>(k / 10, 40));
+        const double expected = 16 + grey * 219.0 / 255; // the video's luma range
+        wrong += std::fabs(uint8_t(luma[k * 16 * 12 + 6 * 16 + 8]) - expected) > 2.5;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // MACHINE_ settings reach the production: without a card there is no sound track.

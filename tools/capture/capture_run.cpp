@@ -4,16 +4,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <memory>
+#include <set>
 #include <unistd.h>
 
-#include "capture/blank_png.h"
 #include "capture/child_process.h"
-#include "capture/file_tail.h"
 #include "capture/frame_timing.h"
 #include "capture/mux.h"
+#include "capture/pipe_io.h"
+#include "capture/ppm_frames.h"
+#include "capture/stop_signals.h"
+#include "capture/wav_sound.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +23,17 @@ namespace capture {
 
 namespace {
 
-// First run's key times: the show must be over well before the key (see
-// closing_picture_time); each retry waits four times longer. Waiting costs
-// about 1.5 s of real time per 1000 s of machine time.
+// Key times of a run that looks for the closing picture: the show must be
+// over well before the key (see is_closing_picture); each retry waits four
+// times longer. Waiting costs about 1.5 s of real time per 1000 s of machine
+// time.
 constexpr double first_search_key_s = 600;
 constexpr double last_search_key_s = 38400;
+
+// What the work folder holds; a default one holding nothing else is a
+// leftover of an earlier capture that did not finish, and is cleared.
+const std::set<std::string> work_files{"capture.log", "encode.log", "sound.log", "mux.log",
+                                       "sound.wav", "video.mp4", "sound.m4a"};
 
 void complain(const std::string& text) { std::fprintf(stderr, "vedacapture: %s\n", text.c_str()); }
 
@@ -44,9 +52,10 @@ public:
     void show(const std::string& text, bool last = false)
     {
         const auto now = std::chrono::steady_clock::now();
-        if (terminal_) {
+        if (terminal_ && (last || now - printed_ >= std::chrono::milliseconds(200))) {
             std::fprintf(stderr, "\r%-72s%s", text.c_str(), last ? "\n" : "");
-        } else if (last || now - printed_ >= std::chrono::seconds(3)) {
+            printed_ = now;
+        } else if (!terminal_ && (last || now - printed_ >= std::chrono::seconds(3))) {
             std::fprintf(stderr, "%s\n", text.c_str());
             printed_ = now;
         }
@@ -58,41 +67,43 @@ private:
     std::chrono::steady_clock::time_point printed_{};
 };
 
-std::string machine_time_line(const char* stage, const std::string& last_time, double length_s)
-{
-    char text[128];
-    const double now = last_time.empty() ? 0 : std::atof(last_time.c_str());
-    if (length_s > 0)
-        std::snprintf(text, sizeof text, "%s: machine time %.1f s of %.1f s (%.0f%%)", stage, now, length_s,
-                      std::min(100.0, 100.0 * now / length_s));
-    else
-        std::snprintf(text, sizeof text, "%s: machine time %.1f s", stage, now);
-    return text;
-}
-
 class Capture {
 public:
-    explicit Capture(const Options& options) : o_(options) {}
+    explicit Capture(const Options& options) : o_(options), rate_(options.fps) {}
 
     int run()
     {
-        if (!check_inputs() || !make_work_folder())
+        if (!check_inputs())
             return exit_failed;
-        double key_s = 0;
-        if (o_.key_at_s) {
-            key_s = *o_.key_at_s;
-        } else {
-            double closing_s = 0;
-            if (!find_closing_picture(closing_s))
-                return exit_failed;
-            key_s = closing_s + o_.closing_s;
+        ffmpeg_ = find_executable(o_.ffmpeg);
+        if (ffmpeg_.empty()) {
+            complain("no ffmpeg (\"" + o_.ffmpeg + "\") to encode the video: install Debian's ffmpeg, or name it "
+                     "with --ffmpeg (MACHINE_VIDEO=png:DIR captures the frames as PNG files without it)");
+            return exit_no_ffmpeg;
         }
-        if (!capture_run(key_s) || !lay_out_frames(key_s))
+        if (!make_work_folder())
             return exit_failed;
-        return mux(key_s);
+        const bool made = capture_and_encode() && mux();
+        if (!made)
+            discard();
+        return made ? exit_ok : exit_failed;
+    }
+
+    // After a failure or a stop signal: the children ended, nothing half-made left.
+    void discard()
+    {
+        Child::end_all({&production_, &encoder_, &sound_encoder_, &muxer_});
+        std::error_code ec;
+        if (!aside_.empty())
+            fs::remove(aside_, ec);
+        if (remove_work_)
+            fs::remove_all(work_, ec);
     }
 
 private:
+    std::string program_name() const { return fs::path(o_.program).filename().string(); }
+    std::string work_file(const char* name) const { return (work_ / name).string(); }
+
     bool check_inputs()
     {
         if (::access(o_.program.c_str(), X_OK) != 0 || !fs::is_regular_file(o_.program)) {
@@ -103,229 +114,340 @@ private:
             complain("no content folder \"" + o_.content + "\"");
             return false;
         }
-        const fs::path out_dir = fs::absolute(o_.out).parent_path();
-        if (!fs::is_directory(out_dir)) {
-            complain("no folder \"" + out_dir.string() + "\" for the video");
+        out_ = fs::absolute(o_.out);
+        if (!fs::is_directory(out_.parent_path())) {
+            complain("no folder \"" + out_.parent_path().string() + "\" for the video");
             return false;
         }
+        // Beside the video, so that the rename that completes it stays on one disk.
+        aside_ = out_.parent_path() / ("." + out_.stem().string() + ".partial" + out_.extension().string());
         return true;
     }
 
     bool make_work_folder()
     {
-        remove_work_ = o_.keep.empty();
-        work_ = fs::absolute(remove_work_ ? o_.out + ".parts" : o_.keep);
+        const bool default_folder = o_.keep.empty();
+        work_ = fs::absolute(default_folder ? o_.out + ".parts" : o_.keep);
         std::error_code ec;
         if (fs::exists(work_, ec) && !(fs::is_directory(work_, ec) && fs::is_empty(work_, ec))) {
-            complain("\"" + work_.string() + "\" already holds files; remove it or name another with --keep");
-            remove_work_ = false;
-            return false;
+            bool leftover = default_folder && fs::is_directory(work_, ec);
+            for (const auto& entry : fs::directory_iterator(work_, ec))
+                leftover &= entry.is_regular_file() && work_files.count(entry.path().filename().string()) > 0;
+            if (!leftover) {
+                complain("\"" + work_.string() + "\" already holds files; remove it or name another with --keep");
+                return false;
+            }
+            fs::remove_all(work_, ec);
         }
-        fs::create_directories(work_ / "video", ec);
+        fs::create_directories(work_, ec);
         if (ec) {
             complain("cannot create \"" + work_.string() + "\": " + ec.message());
             return false;
         }
+        remove_work_ = default_folder;
         return true;
     }
 
-    std::map<std::string, std::string> machine_settings(double key_s) const
+    // A failed child's last messages, shown here as its log may not stay.
+    void child_failed(const std::string& who, const Child& child, const std::string& log)
     {
-        return {{"MACHINE_CLOCK", "step:" + seconds(o_.fps)}, {"MACHINE_KEYS", seconds(key_s)}};
+        complain(who + " " + child.how_it_ended() + "; the end of its output:\n" + last_lines(log, 8));
     }
 
-    bool run_program(ChildRun run, const char* stage, const std::string& timing_file, double length_s,
-                     bool timing_has_names)
+    bool start_encoder()
     {
-        run.program = o_.program;
-        run.args = o_.args;
-        run.cwd = fs::absolute(o_.content).string();
-        FileTail tail(timing_file);
-        auto line = [&] {
-            std::string last = tail.last_line();
-            if (timing_has_names)
-                last = last.substr(last.find(' ') == std::string::npos ? last.size() : last.find(' ') + 1);
-            return machine_time_line(stage, last, length_s);
-        };
-        const ChildResult result = run_child(run, [&] { progress_.show(line()); });
-        progress_.show(line(), true);
-        if (!result.started) {
-            complain(result.error);
-            return false;
-        }
-        if (result.exit_code != 0) {
-            complain(fs::path(o_.program).filename().string() + " " +
-                     (result.signal ? "was ended by signal " + std::to_string(result.signal)
-                                    : "exited with code " + std::to_string(result.exit_code)) +
-                     "; the end of its output (" + run.log_path + "):\n" + last_lines(run.log_path, 8));
-            return false;
-        }
-        return true;
-    }
-
-    bool find_closing_picture(double& closing_s)
-    {
-        const std::string log = (work_ / "search-frames.txt").string();
-        for (double key_s = first_search_key_s;; key_s *= 4) {
-            ChildRun run;
-            run.env = machine_settings(key_s);
-            run.env.insert({{"MACHINE_VIDEO", "none"}, {"MACHINE_AUDIO", "none"}, {"MACHINE_FRAMELOG", log}});
-            run.log_path = (work_ / "search.log").string();
-            if (!run_program(run, "finding the closing picture", log, 0, false))
-                return false;
-            std::string error;
-            if (!read_frame_log(log, search_times_, error)) {
-                complain(error);
-                return false;
-            }
-            if (search_times_.empty()) {
-                complain(fs::path(o_.program).filename().string() + " showed no picture; nothing to capture");
-                return false;
-            }
-            closing_s = closing_picture_time(search_times_, key_s);
-            if (closing_s >= 0)
-                return true;
-            if (key_s * 4 > last_search_key_s) {
-                complain("frames still came at machine time " + seconds(search_times_.back()) +
-                         " s: no closing picture found; give the key's time with --key-at");
-                return false;
-            }
-        }
-    }
-
-    bool capture_run(double key_s)
-    {
-        ChildRun run;
-        run.env = machine_settings(key_s);
-        run.env.insert({{"MACHINE_VIDEO", "png:" + (work_ / "frames").string()},
-                        {"MACHINE_AUDIO", "wav:" + (work_ / "sound.wav").string()}});
-        run.env.insert({"MACHINE_FRAMELOG", ""}); // an inherited one would be truncated by this run
-        run.log_path = (work_ / "capture.log").string();
-        const std::string list = (work_ / "frames" / "frames.txt").string();
-        if (!run_program(run, "capturing", list, key_s, true))
-            return false;
+        Pipe pipe;
         std::string error;
-        if (!read_frame_list(list, frames_, error)) {
+        if (!make_pipe(pipe, false, error)) {
             complain(error);
             return false;
         }
-        // The stepped clock repeats a run exactly: both runs showed the same frames until the key.
-        for (size_t i = 0; i < search_times_.size() && search_times_[i] < key_s; i++) {
-            if (i >= frames_.size() || std::fabs(frames_[i].time_s - search_times_[i]) > 1e-6) {
-                complain("warning: the capture's frames differ from the first run's from frame " + std::to_string(i));
-                break;
+        EncodeJob job;
+        job.fps = o_.fps;
+        job.width = o_.width;
+        job.height = o_.height;
+        job.out = work_file("video.mp4");
+        ChildRun run;
+        run.program = ffmpeg_;
+        run.args = encode_arguments(job);
+        run.cwd = work_.string();
+        run.log_path = work_file("encode.log");
+        run.stdin_fd = pipe.read.get();
+        if (!encoder_.start(run, error)) {
+            complain(error);
+            return false;
+        }
+        to_encoder_ = std::move(pipe.write);
+        return true;
+    }
+
+    // Hands the settled frames on to the encoder, at most `limit` in all.
+    bool feed_encoder(long limit)
+    {
+        auto& settled = rate_.settled();
+        while (!settled.empty() && fed_ < limit) {
+            std::string error;
+            const Io io = write_ppm(to_encoder_.get(), *settled.front(), error);
+            if (io == Io::stopped)
+                return false;
+            if (io != Io::ok) {
+                encoder_.wait();
+                child_failed("ffmpeg", encoder_, work_file("encode.log"));
+                return false;
             }
+            settled.pop_front();
+            fed_++;
         }
         return true;
     }
 
-    bool lay_out_frames(double key_s)
+    void show_progress(double key_s, bool last = false)
     {
-        const std::vector<int> shown = constant_rate_schedule(frames_, o_.fps, key_s);
-        const fs::path frames = work_ / "frames", video = work_ / "video";
+        char text[128];
+        const double now = std::max(0.0, rate_.last_time_s());
+        if (o_.key_at_s)
+            std::snprintf(text, sizeof text, "capturing: machine time %.1f s of %.1f s (%.0f%%), %ld frames encoded",
+                          now, key_s, std::min(100.0, 100.0 * now / key_s), fed_);
+        else
+            std::snprintf(text, sizeof text, "capturing: machine time %.1f s, %ld frames encoded", now, fed_);
+        progress_.show(text, last);
+    }
+
+    // The fewest frames the video can have, as far as the pictures so far tell.
+    long frames_at_least() const
+    {
+        if (o_.key_at_s)
+            return std::lround(*o_.key_at_s * o_.fps);
+        return rate_.any_picture() ? std::lround((rate_.last_time_s() + o_.closing_s) * o_.fps) : 0;
+    }
+
+    // One run of the production with the key at `key_s`, its pictures
+    // settled and handed on as they come.
+    bool run_production(double key_s)
+    {
+        Pipe pipe;
         std::string error;
-        bool need_black = false;
-        for (int index : shown)
-            need_black |= index < 0;
-        if (need_black) {
-            int width = 320, height = 200;
-            if (!frames_.empty() && !png_size((frames / frames_[0].file).string(), width, height, error)) {
-                complain(error);
-                return false;
-            }
-            if (!write_black_png((work_ / "black.png").string(), width, height, error)) {
-                complain(error);
-                return false;
-            }
+        if (!make_pipe(pipe, true, error)) {
+            complain(error);
+            return false;
         }
-        for (size_t k = 0; k < shown.size(); k++) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%06zu.png", k);
-            const fs::path target = shown[k] < 0 ? fs::path("../black.png") : fs::path("../frames") / frames_[shown[k]].file;
-            std::error_code ec;
-            fs::create_symlink(target, video / name, ec);
-            if (ec) {
-                complain("cannot link \"" + (video / name).string() + "\": " + ec.message());
+        ChildRun run;
+        run.program = o_.program;
+        run.args = o_.args;
+        run.cwd = fs::absolute(o_.content).string();
+        run.log_path = work_file("capture.log");
+        run.fds = {{3, pipe.write.get()}};
+        run.env = {{"MACHINE_CLOCK", "step:" + seconds(o_.fps)},
+                   {"MACHINE_KEYS", seconds(key_s)},
+                   {"MACHINE_VIDEO", "ppm:/dev/fd/3"},
+                   {"MACHINE_AUDIO", "wav:" + work_file("sound.wav")},
+                   {"MACHINE_FRAMELOG", ""}}; // an inherited one would be written by this run
+        if (!production_.start(run, error)) {
+            complain(error);
+            return false;
+        }
+        pipe.write.reset(); // the stream ends when the production closes its end
+        FrameStream stream(pipe.read.get());
+        for (;;) {
+            double time_s = 0;
+            auto picture = std::make_shared<Picture>();
+            const Io io = stream.next(time_s, *picture);
+            if (io == Io::end)
+                break;
+            if (io == Io::stopped)
+                return false;
+            if (io == Io::failed || !rate_.add(time_s, std::move(picture))) {
+                complain(io == Io::failed ? "the pictures of " + program_name() + ": " + stream.error()
+                                          : "the times of " + program_name() + "'s pictures go back at " +
+                                                seconds(time_s) + " s");
                 return false;
             }
+            if (!feed_encoder(frames_at_least()))
+                return false;
+            show_progress(key_s);
         }
-        frame_count_ = static_cast<long>(shown.size());
-        if (frame_count_ == 0) {
-            complain("the key at machine time " + seconds(key_s) + " s leaves no frame to show");
+        if (!production_.wait())
+            return false;
+        show_progress(key_s, true);
+        if (!rate_.any_picture()) {
+            // Most often run from the wrong folder: the program found none of its files.
+            complain(program_name() + " " + production_.how_it_ended() + " and showed no picture: nothing to capture. "
+                     "It ran in \"" + fs::absolute(o_.content).lexically_normal().string() +
+                     "\"; if its files are elsewhere (the build puts them in build/content), name that folder "
+                     "with --content DIR or run vedacapture from there. The end of its output:\n" +
+                     last_lines(work_file("capture.log"), 8));
+            return false;
+        }
+        if (!production_.succeeded()) {
+            child_failed(program_name(), production_, work_file("capture.log"));
             return false;
         }
         return true;
     }
 
-    int mux(double key_s)
+    // The video's length in frames once the show is over: the closing
+    // picture held the closing seconds, longer when the card played on.
+    bool video_frames(double key_s, long& frames)
     {
-        MuxJob job;
-        job.frames_pattern = (work_ / "video" / "%06d.png").string();
-        job.frame_count = frame_count_;
-        job.fps = o_.fps;
-        job.width = o_.width;
-        job.height = o_.height;
-        job.out = fs::absolute(o_.out).string();
+        const double closing_s = rate_.last_time_s();
+        frames = std::lround((closing_s + o_.closing_s) * o_.fps);
         WavInfo wav;
         std::string error;
-        const std::string wav_path = (work_ / "sound.wav").string();
-        if (read_wav_info(wav_path, wav, error) && wav.frames > 0) {
-            job.wav = wav_path;
-            job.wav_rate = wav.rate;
-        } else {
-            std::fprintf(stderr, "vedacapture: the card played nothing: the video has no sound\n");
+        double sound_end = 0;
+        if (!read_wav_info(work_file("sound.wav"), wav, error) || wav.frames == 0)
+            return true; // no card: nothing played
+        if (!sound_end_s(work_file("sound.wav"), wav, sound_end, error)) {
+            complain(error);
+            return false;
         }
-        job.ffmpeg = find_executable(o_.ffmpeg);
-        if (job.ffmpeg.empty()) {
-            complain("no ffmpeg (\"" + o_.ffmpeg + "\") to make the video; the frames are in \"" +
-                     (work_ / "frames").string() + "\" (times in frames.txt), laid out at " + seconds(o_.fps) +
-                     " frames per second in \"" + (work_ / "video").string() + "\", the sound in \"" + wav_path +
-                     "\". To make the video:\n  " + shell_line("ffmpeg", ffmpeg_arguments(job)));
-            return exit_not_muxed;
+        if (!is_closing_picture(sound_end, key_s)) {
+            complain("warning: the card still played at machine time " + seconds(sound_end) +
+                     " s: the video ends the closing seconds after the closing picture");
+            return true;
         }
-        job.progress_file = (work_ / "encoding-progress.txt").string();
+        // Every output frame that begins before the sound has ended.
+        frames = std::max(frames, static_cast<long>(std::ceil(sound_end * o_.fps - 1e-9)));
+        return true;
+    }
+
+    bool capture_and_encode()
+    {
+        if (!start_encoder())
+            return false;
+        double key_s = o_.key_at_s.value_or(first_search_key_s);
+        long frames = 0;
+        for (;;) {
+            if (!run_production(key_s))
+                return false;
+            if (o_.key_at_s) {
+                frames = frames_at_least();
+                break;
+            }
+            if (is_closing_picture(rate_.last_time_s(), key_s)) {
+                if (!video_frames(key_s, frames))
+                    return false;
+                break;
+            }
+            if (key_s * 4 > last_search_key_s) {
+                complain("pictures still came at machine time " + seconds(rate_.last_time_s()) +
+                         " s: no closing picture found; give the key's time with --key-at");
+                return false;
+            }
+            // The next run shows the same pictures until the key: the frames
+            // handed on stay, the rest follow.
+            key_s *= 4;
+            rate_.restart();
+        }
+        if (frames == 0) {
+            complain("the key at machine time " + seconds(key_s) + " s leaves no frame to show");
+            return false;
+        }
+        rate_.finish(frames);
+        if (!start_sound_encoder(static_cast<double>(frames) / o_.fps) || !feed_encoder(frames))
+            return false;
+        to_encoder_.reset();
+        return finished(encoder_, "encode.log") && (sound_.empty() || finished(sound_encoder_, "sound.log"));
+    }
+
+    // A child that ran to its end with success.
+    bool finished(Child& child, const char* log)
+    {
+        if (!child.wait())
+            return false;
+        if (!child.succeeded()) {
+            child_failed("ffmpeg", child, work_file(log));
+            return false;
+        }
+        return true;
+    }
+
+    // The sound, encoded while the encoder takes the last frames.
+    bool start_sound_encoder(double length_s)
+    {
+        WavInfo wav;
+        std::string error;
+        if (!read_wav_info(work_file("sound.wav"), wav, error) || wav.frames == 0) {
+            complain("the card played nothing: the video has no sound");
+            return true;
+        }
+        SoundJob job;
+        job.wav = work_file("sound.wav");
+        job.wav_rate = wav.rate;
+        job.length_s = length_s;
+        job.out = work_file("sound.m4a");
         ChildRun run;
-        run.program = job.ffmpeg;
-        run.args = ffmpeg_arguments(job);
-        run.cwd = fs::current_path().string();
-        run.log_path = (work_ / "ffmpeg.log").string();
-        FileTail tail(job.progress_file);
-        auto line = [&] {
-            const std::string& us = tail.last_with("out_time_us=");
-            const double done = us.empty() ? 0 : std::max(0.0, std::atof(us.c_str()) / 1e6);
-            char text[128];
-            std::snprintf(text, sizeof text, "encoding: %.1f s of %.1f s of video", done, key_s);
-            return std::string(text);
-        };
-        const ChildResult result = run_child(run, [&] { progress_.show(line()); });
-        progress_.show(line(), true);
-        if (!result.started || result.exit_code != 0) {
-            complain(result.started ? "ffmpeg failed; the end of its output (" + run.log_path + "):\n" +
-                                          last_lines(run.log_path, 8)
-                                    : result.error);
-            return exit_failed;
+        run.program = ffmpeg_;
+        run.args = sound_arguments(job);
+        run.cwd = work_.string();
+        run.log_path = work_file("sound.log");
+        if (!sound_encoder_.start(run, error)) {
+            complain(error);
+            return false;
         }
-        if (remove_work_) {
-            std::error_code ec;
+        sound_ = job.out;
+        return true;
+    }
+
+    bool mux()
+    {
+        MuxJob job;
+        job.video = work_file("video.mp4");
+        job.sound = sound_;
+        job.length_s = static_cast<double>(fed_) / o_.fps;
+        job.out = aside_.string();
+        progress_.show("making the MP4", true);
+        ChildRun run;
+        run.program = ffmpeg_;
+        run.args = mux_arguments(job);
+        run.cwd = work_.string();
+        run.log_path = work_file("mux.log");
+        std::string error;
+        if (!muxer_.start(run, error)) {
+            complain(error);
+            return false;
+        }
+        if (!finished(muxer_, "mux.log"))
+            return false;
+        std::error_code ec;
+        fs::rename(aside_, out_, ec);
+        if (ec) {
+            complain("cannot put the video at \"" + out_.string() + "\": " + ec.message());
+            return false;
+        }
+        aside_.clear();
+        if (remove_work_)
             fs::remove_all(work_, ec);
-        }
-        std::fprintf(stderr, "vedacapture: wrote \"%s\" (%.3f s, %ld frames at %s per second, %dx%d)\n", job.out.c_str(),
-                     static_cast<double>(frame_count_) / o_.fps, frame_count_, seconds(o_.fps).c_str(), o_.width,
-                     o_.height);
-        return exit_ok;
+        std::fprintf(stderr, "vedacapture: wrote \"%s\" (%.3f s, %ld frames at %s per second, %dx%d)\n",
+                     out_.string().c_str(), static_cast<double>(fed_) / o_.fps, fed_, seconds(o_.fps).c_str(),
+                     o_.width, o_.height);
+        return true;
     }
 
     const Options& o_;
-    fs::path work_;
+    std::string ffmpeg_;
+    fs::path out_, aside_, work_;
     bool remove_work_ = false;
     Progress progress_;
-    std::vector<double> search_times_;
-    std::vector<TimedFrame> frames_;
-    long frame_count_ = 0;
+    ConstantRate rate_;
+    Child production_, encoder_, sound_encoder_, muxer_;
+    Fd to_encoder_;
+    std::string sound_; // the encoded sound; empty when the card played nothing
+    long fed_ = 0; // frames handed to the encoder
 };
 
 } // namespace
 
-int run_capture(const Options& options) { return Capture(options).run(); }
+int run_capture(const Options& options)
+{
+    StopSignals signals;
+    Capture capture(options);
+    const int code = capture.run();
+    if (const int signal = stop_requested()) {
+        capture.discard();
+        complain("stopped by signal " + std::to_string(signal) + "; no video made");
+        StopSignals::die_by(signal);
+    }
+    return code;
+}
 
 } // namespace capture

@@ -1,7 +1,10 @@
-// A whole capture: find when the closing picture appears (a first run that
-// only logs frame times), run the production again with the closing key
-// scripted and its frames and sound captured, then lay the frames out at a
-// constant rate and mux them with the sound.
+// A whole capture: the production runs once on the stepped clock with its
+// pictures on a pipe to vedacapture, which lays them out at a constant rate
+// and hands them on to ffmpeg's encoder as they come, and its sound in a WAV;
+// when the run is over, the end of the video is chosen (the closing picture
+// held the closing seconds, or the soundtrack's end when that is later) and
+// the video and the sound are muxed into the MP4, which appears at its name
+// only once complete.
 #pragma once
 
 #include <optional>
@@ -18,15 +21,15 @@ struct Options {
     std::string keep;               // empty: intermediate files in a folder removed afterwards
     double fps = 60;
     int width = 1280, height = 960;
-    double closing_s = 5;           // how long the closing picture stays in the video
-    std::optional<double> key_at_s; // a key at this machine time instead
+    double closing_s = 5;           // how long the closing picture stays in the video at least
+    std::optional<double> key_at_s; // a key at this machine time ends the video instead
     std::string ffmpeg = "ffmpeg";
 };
 
-// Exit codes of the tool.
+// Exit codes of the tool; a stop signal ends it by that signal.
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
-constexpr int exit_not_muxed = 2; // frames and sound captured, no ffmpeg to mux them
+constexpr int exit_no_ffmpeg = 2;
 
 int run_capture(const Options& options);
 

@@ -1,32 +1,52 @@
-// When each captured frame was on screen, and the constant-rate video made
-// of them: output frame k (at k / fps) shows the last frame completed by
-// then, so a picture that stayed up while the program worked is repeated.
+// When each captured picture was on screen, and the constant-rate video made
+// of them: output frame k (at k / fps) shows the last picture completed by
+// then, so a picture that stayed up while the program worked is repeated,
+// and the screen is black before the first one.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <deque>
+#include <memory>
+
+#include "capture/ppm_frames.h"
 
 namespace capture {
 
-struct TimedFrame {
-    std::string file; // e.g. "000012.png"
-    double time_s;    // machine time at which the program completed it
+using SharedPicture = std::shared_ptr<const Picture>;
+
+// Output frames are settled as pictures arrive: frame k is known once a
+// picture completed after k / fps has come, or once the video's end is known.
+class ConstantRate {
+public:
+    explicit ConstantRate(double fps) : fps_(fps) {}
+
+    // A picture the program completed at `time_s`. False when the time goes
+    // back from the previous picture's.
+    bool add(double time_s, SharedPicture picture);
+    // The program runs again from the start, showing the same pictures at
+    // the same times: the frames settled so far stay.
+    void restart();
+    // The video ends after `count` frames: those not yet settled show the
+    // last picture. Frames settled beyond `count` are dropped.
+    void finish(long count);
+
+    bool any_picture() const { return current_ != nullptr; }
+    double last_time_s() const { return last_time_s_; }
+    // Settled frames not yet taken, in order.
+    std::deque<SharedPicture>& settled() { return settled_; }
+
+private:
+    double frame_time(long k) const { return static_cast<double>(k) / fps_; }
+
+    double fps_;
+    long settled_count_ = 0; // frames settled since the start, taken or not
+    double last_time_s_ = -1;
+    SharedPicture current_;
+    std::deque<SharedPicture> settled_;
 };
 
-// A MACHINE_FRAMELOG file: one machine time per line. False with `error` on a
-// line that is not a number or a time that goes backwards.
-bool read_frame_log(const std::string& path, std::vector<double>& times, std::string& error);
-// A PNG capture's frames.txt: "NNNNNN.png SECONDS" per line, same checks.
-bool read_frame_list(const std::string& path, std::vector<TimedFrame>& frames, std::string& error);
-
-// For each of the round(end_s * fps) output frames, the index of the frame it
-// shows, or -1 before the first frame (the screen is black then).
-std::vector<int> constant_rate_schedule(const std::vector<TimedFrame>& frames, double fps, double end_s);
-
-// The closing picture of a run whose key came at `key_s`: the last frame,
-// when no frame followed it during the second half of the run (the program
-// sat waiting for the key, or had ended). -1 when frames came until late:
-// the show may still have been playing at the key.
-double closing_picture_time(const std::vector<double>& times, double key_s);
+// Whether the last picture of a run whose key came at `key_s` was its
+// closing one: no picture followed it during the second half of the run (the
+// program sat waiting for the key, or had ended).
+bool is_closing_picture(double last_time_s, double key_s);
 
 } // namespace capture
