@@ -29,7 +29,7 @@ cp "$dos_build/SCENEFRM.EXE" "$dos_build/MP3SUM.EXE" "$work/c/"
 
 printf '[dosbox]\nmemsize=63\n[cpu]\ncycles=max\n' > "$work/dosbox.conf"
 status=0
-"$here/../dosbox_run.sh" -t 600 -f "$work/dosbox.conf" "$work/c" SCENEFRM "MP3SUM SONG1.MP3 SONG1.PCM 0" \
+"$here/../dosbox_run.sh" -t 240 -f "$work/dosbox.conf" "$work/c" SCENEFRM "MP3SUM SONG1.MP3 SONG1.PCM 0" \
   > "$work/dos.txt" || status=$?
 tr -d '\r' < "$work/dos.txt"
 [ "$status" -eq 0 ] || { echo "FAIL: DOSBox run (status $status: 2 emulator error, 3 hung or unfinished)"; exit 1; }
