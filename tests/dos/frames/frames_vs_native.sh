@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SCENEFRM.EXE and MP3SUM.EXE in DOSBox (cycles=max, 63 MB) against their
 # builds for the emulated PC and the host: how many pixels of one frame per
-# tarnis scene and how many samples of tarnis's soundtrack (16-bit stereo at
-# full rate, as with a 16-bit card) differ between the real-DOS build, which
-# computes on the x87, and the native one. The figures are printed, not
-# required to be 0; the test fails when a program fails or a frame or the
-# decode has the wrong size. (velloc's frames must not differ at all:
-# velloc_capture.sh requires that.)
+# tarnis scene, how many of its 2D effect amounts (phases 0 to 65535) and how
+# many samples of tarnis's soundtrack (16-bit stereo at full rate, as with a
+# 16-bit card) differ between the real-DOS build, which computes on the x87,
+# and the native one. The figures are printed, not required to be 0; the test
+# fails when a program fails or a frame or the decode has the wrong size.
+# (velloc's frames must not differ at all: velloc_capture.sh requires that.)
 #   frames_vs_native.sh DOS_BUILD NATIVE_SCENEFRM NATIVE_MP3SUM CONTENT   (KEEP=DIR keeps the files)
 set -euo pipefail
 usage="usage: frames_vs_native.sh DOS_BUILD NATIVE_SCENEFRM NATIVE_MP3SUM CONTENT"
@@ -56,6 +56,15 @@ for s in range(4):
     step = max((abs(((p >> k) & 255) - ((q >> k) & 255)) for p, q in differ for k in (0, 8, 16)), default=0)
     lit = sum(1 for q in y if q & 0xFFFFFF)
     print(f"scene {s}: {len(differ)} of {n} pixels differ ({lit} drawn), by at most {step} in a channel")
+a = open(f"{dos}/EFFECTS.RAW", "rb").read()
+b = open(f"{native}/EFFECTS.RAW", "rb").read()
+if len(a) != len(b) or len(a) != 3 * 65536 * 4:
+    print(f"effect amounts: {len(a)} bytes (DOS), {len(b)} (native)"); failed = True
+else:
+    n = len(a) // 4
+    x, y = struct.unpack(f"<{n}i", a), struct.unpack(f"<{n}i", b)
+    counts = [sum(1 for i in range(k, n, 3) if x[i] != y[i]) for k in range(3)]
+    print("effect amounts of phases 0 to 65535 that differ: smoke %d, credits %d, doctor %d" % tuple(counts))
 a = open(f"{dos}/SONG1.PCM", "rb").read()
 b = open(f"{native}/song1.pcm", "rb").read()
 if len(a) != len(b):

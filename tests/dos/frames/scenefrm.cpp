@@ -5,7 +5,9 @@
 // Everything that varies in the production is fixed here: the light colours
 // (nextrandom seeded with 0 before each scene is read, where tarnis seeds it
 // with the BIOS tick at start-up), the track index (the middle frame of the
-// track) and the render size (mode 13h's 320 x 200).
+// track) and the render size (mode 13h's 320 x 200). EFFECTS.RAW holds the
+// 2D effect amounts of the phases 0 to 65535 (the playback loop's phase steps
+// by whole numbers): smoke, credits and doctor amount of each, as int32.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,18 @@ uint32_t checksum(const uint32_t* pixels, size_t count)
     for (size_t i = 0; i < count * 4; i++)
         hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
+}
+
+// Writes count 32-bit words to the file; says so on the console when it cannot.
+bool writeraw(const char* name, const void* words, size_t count)
+{
+    FILE* out = std::fopen(name, "wb");
+    const bool written = out && std::fwrite(words, 4, count, out) == count;
+    if ((out && std::fclose(out) != 0) || !written) {
+        conprintf("cannot write %s\n", name);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -78,10 +92,8 @@ int program_main()
 
         char name[16];
         std::snprintf(name, sizeof name, "SCENE%d.RAW", s);
-        FILE* out = std::fopen(name, "wb");
         const size_t pixels = static_cast<size_t>(width) * height;
-        if (!out || std::fwrite(frame.data(), 4, pixels, out) != pixels || std::fclose(out) != 0) {
-            conprintf("cannot write %s\n", name);
+        if (!writeraw(name, frame.data(), pixels)) {
             status = 1;
             break;
         }
@@ -89,6 +101,16 @@ int program_main()
                   static_cast<int>(frames), static_cast<int>(numomnilights),
                   static_cast<unsigned>(checksum(frame.data(), pixels)));
     }
+
+    constexpr int32_t phases = 65536;
+    std::vector<int32_t> amounts;
+    amounts.reserve(3 * phases);
+    for (int32_t p = 0; p < phases; p++) {
+        const float phase = static_cast<float>(p);
+        amounts.insert(amounts.end(), {smokeamount(phase), creditsamount(phase), doctorshift(phase)});
+    }
+    if (!writeraw("EFFECTS.RAW", amounts.data(), amounts.size()))
+        status = 1;
 
     freescene();
     freelist3d();
