@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "machine/dos_files.h"
 #include "machine/host/video_backends.h"
 #include "machine/machine.h"
 
@@ -79,7 +80,7 @@ private:
 
 std::unique_ptr<VideoOutput> make_ppm_output(const std::string& path, std::string& error)
 {
-    PpmStream::File file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    PpmStream::File file(host_fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) {
         error = "cannot open \"" + path + "\" for the PPM stream: " + std::strerror(errno);
         return nullptr;
