@@ -64,7 +64,8 @@ modes)
   output 5 | grep -qx '  on this PC: TARNIS /f22050 /8 /m' || fail "dialogue: no TARNIS command"
   echo "ok: $(echo "$listed" | wc -l) VESA modes, 3 files written, 1 refused" ;;
 vesa | small)
-  if [ "$case" = vesa ]; then args="--mode 0x112 --double" size="640 480"; else args="--size 320x240 --bpp 16" size="320 240"; fi
+  args="--size 320x240 --bpp 16" size="320 240"
+  [ "$case" = vesa ] && args="--mode 0x112 --double" size="640 480"
   cp "$content/thx.mp3" "$content/thx1.bmp" "$content/thx2.bmp" "$dos_build/VELLOC.EXE" "$work/c/"
   dosbox "SETUP.EXE $args" || fail "DOSBox run"
   [ "$(level 1)" = ERRORLEVEL=0 ] && [ -f "$work/c/VMODE.CFG" ] || fail "SETUP.EXE $args"

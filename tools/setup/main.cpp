@@ -74,7 +74,8 @@ vedasetup::DisplayChoice display_from_options(const pctool::Arguments& args,
             pctool::stop(1, SETUP_NAME ": --mode %s is not a mode number", number->c_str());
         mode = pctool::find_mode(modes, n);
         if (!mode)
-            pctool::stop(1, SETUP_NAME ": mode %s is not offered by this PC (see " SETUP_NAME " --list)", number->c_str());
+            pctool::stop(1, SETUP_NAME ": mode %s is not offered by this PC (see " SETUP_NAME " --list)",
+                         number->c_str());
     } else {
         auto size = args.value("size");
         auto depth = args.value("bpp");
