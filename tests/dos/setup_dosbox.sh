@@ -37,9 +37,13 @@ modes)
   # its depths 8 15 16 32 (3 = 16 bits, mode 170h); card 1 (Sound Blaster),
   # Enter for its rate.
   printf '2\r\n3\r\n1\r\n\r\n' > "$work/c/ANSWERS.TXT"
+  printf '2\r\nq\r\n' > "$work/c/QUIT.TXT"
+  # DOS renames over no file: an earlier M112.CFG must still be replaced.
+  echo "old contents" > "$work/c/M112.CFG"
   dosbox "SETUP.EXE --list" "SETUP.EXE --mode 0x112 --double --out M112.CFG" \
     "SETUP.EXE --size 320x200 --bpp 8 --out M13.CFG" "SETUP.EXE --mode 0x101 --out M101.CFG" \
-    "SETUP.EXE --out ASKED.CFG < ANSWERS.TXT" || fail "DOSBox run"
+    "SETUP.EXE --out ASKED.CFG < ANSWERS.TXT" "SETUP.EXE --out QUIT.CFG < QUIT.TXT" \
+    "SETUP.EXE --mode 0x112 --double --out NODIR\\M.CFG" || fail "DOSBox run"
   # DOSBox 0.74's packed-pixel modes in the order of its list (planar 102h,
   # 104h and 106h have no linear frame buffer; 118h does not fit in 2 MB).
   expected="100 640 400 8;101 640 480 8;103 800 600 8;105 1024 768 8;107 1280 1024 8;10d 320 200 15
@@ -62,7 +66,13 @@ modes)
   same_bytes "$work/c/ASKED.CFG" 0x170 320 240 16 0
   output 5 | grep -qx '  SET BLASTER=A220 I7 D1 T1' || fail "dialogue: no BLASTER line for the Sound Blaster"
   output 5 | grep -qx '  on this PC: TARNIS /f22050 /8 /m' || fail "dialogue: no TARNIS command"
-  echo "ok: $(echo "$listed" | wc -l) VESA modes, 3 files written, 1 refused" ;;
+  [ "$(level 6)" = ERRORLEVEL=1 ] && [ ! -e "$work/c/QUIT.CFG" ] || fail "q in the dialogue wrote a file"
+  output 6 | grep -q 'Setup stopped; QUIT.CFG not written' || fail "no message after q"
+  [ "$(level 7)" = ERRORLEVEL=1 ] || fail "a file in a missing folder was not an error"
+  output 7 | grep -q '^SETUP: cannot write NODIR\\M.CFG: ' || fail "no message for the missing folder"
+  left=$(cd "$work/c" && ls | grep -iv -E '^(SETUP.EXE|ANSWERS.TXT|QUIT.TXT|M112.CFG|M13.CFG|ASKED.CFG)$' || true)
+  [ -z "$left" ] || fail "files left behind: $left"
+  echo "ok: $(echo "$listed" | wc -l) VESA modes, 3 files written (one over an old one), 3 refused" ;;
 vesa | small)
   args="--size 320x240 --bpp 16" size="320 240"
   [ "$case" = vesa ] && args="--mode 0x112 --double" size="640 480"
