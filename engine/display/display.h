@@ -18,7 +18,7 @@ struct VbeModeBlock; // display/vbe_blocks.h
 int readvmode(const char* name);
 
 // The file's bytes for these fields, and the file written whole or not at all
-// (NAME.new, then renamed over NAME): 0, or 1 when it cannot be written
+// (NAME with the extension .new, then renamed over NAME): 0, or 1 when it cannot be written
 // (errno says why).
 constexpr int vmodebytes = 17;
 void encodevmode(uint8_t bytes[vmodebytes], int32_t mode, int32_t width, int32_t height, int32_t bpp,

@@ -1,6 +1,9 @@
 // Reader and writer of vmode.cfg, the 17-byte display configuration file,
 // and the render sizes the productions draw.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 #include "display/display.h"
 
@@ -54,8 +57,17 @@ void encodevmode(uint8_t bytes[vmodebytes], int32_t mode, int32_t width, int32_t
 int writevmode(const char* name, int32_t mode, int32_t width, int32_t height, int32_t bpp, uint8_t emulation)
 {
     // Written aside and renamed: a failed write leaves the earlier file whole.
+    // The aside name swaps the extension for .new (.tmp for a .new file), so
+    // it is a DOS name too.
+    const char* leaf = name;
+    for (const char* at = name; *at; at++)
+        if (*at == '/' || *at == '\\' || *at == ':')
+            leaf = at + 1;
+    const char* dot = std::strrchr(leaf, '.');
+    const int stem = int((dot ? dot : leaf + std::strlen(leaf)) - name);
+    const char* extension = dot && strcasecmp(dot, ".new") == 0 ? ".tmp" : ".new";
     char fresh[260];
-    if (std::snprintf(fresh, sizeof fresh, "%s.new", name) >= int(sizeof fresh))
+    if (std::snprintf(fresh, sizeof fresh, "%.*s%s", stem, name, extension) >= int(sizeof fresh))
         return 1;
     uint8_t bytes[vmodebytes];
     encodevmode(bytes, mode, width, height, bpp, emulation);
@@ -63,8 +75,13 @@ int writevmode(const char* name, int32_t mode, int32_t width, int32_t height, in
     if (!file)
         return 1;
     const bool written = std::fwrite(bytes, 1, vmodebytes, file) == vmodebytes;
-    if (std::fclose(file) == 0 && written && std::rename(fresh, name) == 0)
-        return 0;
+    if (std::fclose(file) == 0 && written) {
+        // DOS renames over no existing file (access denied): the old one
+        // goes first there.
+        if (std::rename(fresh, name) == 0 ||
+            ((errno == EACCES || errno == EEXIST) && std::remove(name) == 0 && std::rename(fresh, name) == 0))
+            return 0;
+    }
     std::remove(fresh);
     return 1;
 }

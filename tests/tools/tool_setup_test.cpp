@@ -63,7 +63,7 @@ TEST(ToolSetup, EachChoiceWritesExactlyItsSeventeenBytesAndTheEngineReadsThemBac
         ASSERT_EQ(result.exit_code, 0) << c.options << "\n" << result.out;
         const std::string written = tooltest::read_bytes(dir.file("vmode.cfg"));
         EXPECT_EQ(written, vmode_bytes(c.mode, c.width, c.height, c.bpp, c.emulation)) << c.options;
-        EXPECT_FALSE(tooltest::exists(dir.file("vmode.cfg.new"))) << c.options;
+        EXPECT_FALSE(tooltest::exists(dir.file("vmode.new"))) << c.options;
 
         DisplayState = DisplayStateRecord{};
         EngineSettings = EngineSettingsRecord{};
@@ -99,7 +99,7 @@ TEST(ToolSetup, RefusedOrBadChoicesLeaveTheOldFileUntouched)
         EXPECT_EQ(result.exit_code, 1) << options << "\n" << result.out;
         EXPECT_NE(result.out.find("vedasetup: "), std::string::npos) << options << ": a message says why";
         EXPECT_EQ(tooltest::read_bytes(dir.file("vmode.cfg")), "old contents") << options;
-        EXPECT_FALSE(tooltest::exists(dir.file("vmode.cfg.new"))) << options;
+        EXPECT_FALSE(tooltest::exists(dir.file("vmode.new"))) << options;
     }
 }
 

@@ -1,5 +1,6 @@
 // The text console of the tools that run on the emulated PC: headless host
-// defaults and line input through DOS character input.
+// defaults and line input through DOS character input (tools/setup/dos_console.cpp
+// defines these for a real DOS PC).
 #pragma once
 
 #include <optional>

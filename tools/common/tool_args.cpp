@@ -55,11 +55,11 @@ bool Arguments::parse(const std::vector<std::string>& words, std::initializer_li
                 error = "--" + name + " takes no value";
                 return false;
             }
-            given_[name].clear();
+            entry(name).clear();
         } else if (equals != std::string::npos) {
-            given_[name] = word.substr(equals + 1);
+            entry(name) = word.substr(equals + 1);
         } else if (i + 1 < words.size()) {
-            given_[name] = words[++i];
+            entry(name) = words[++i];
         } else {
             error = "--" + name + " needs a value";
             return false;
@@ -68,12 +68,28 @@ bool Arguments::parse(const std::vector<std::string>& words, std::initializer_li
     return true;
 }
 
+std::string& Arguments::entry(const std::string& name)
+{
+    for (auto& [given, value] : given_)
+        if (given == name)
+            return value;
+    return given_.emplace_back(name, std::string()).second;
+}
+
+bool Arguments::has(const std::string& name) const
+{
+    for (const auto& given : given_)
+        if (given.first == name)
+            return true;
+    return false;
+}
+
 std::optional<std::string> Arguments::value(const std::string& name) const
 {
-    auto it = given_.find(name);
-    if (it == given_.end())
-        return std::nullopt;
-    return it->second;
+    for (const auto& [given, value] : given_)
+        if (given == name)
+            return value;
+    return std::nullopt;
 }
 
 bool parse_int(std::string_view text, int& out)

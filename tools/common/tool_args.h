@@ -5,10 +5,10 @@
 #pragma once
 
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pctool {
@@ -26,13 +26,18 @@ public:
     // given to an option without one.
     bool parse(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options, std::string& error);
 
-    bool has(const std::string& name) const { return given_.count(name) != 0; }
+    bool has(const std::string& name) const;
     // The value of an option that takes one, when given (the last one wins).
     std::optional<std::string> value(const std::string& name) const;
     const std::vector<std::string>& operands() const { return operands_; }
 
 private:
-    std::map<std::string, std::string> given_;
+    // The value given for a name, made empty when the name is new.
+    std::string& entry(const std::string& name);
+
+    // Each option given once, with its last value (a few options: a list,
+    // which also keeps the real-DOS build free of the library's tree code).
+    std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> operands_;
 };
 

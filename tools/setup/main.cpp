@@ -17,21 +17,28 @@
 #include "common/vesa_modes.h"
 #include "setup/vmode_file.h"
 
+// The name in the messages: vedasetup, or SETUP on real DOS, whose build
+// defines both (SETUP_PAD keeps the usage's columns).
+#ifndef SETUP_NAME
+#define SETUP_NAME "vedasetup"
+#define SETUP_PAD ""
+#endif
+
 namespace {
 
 [[maybe_unused]] const bool headless = pctool::text_console_defaults();
 
 constexpr const char* usage =
-    "vedasetup: display and sound set-up for tarnis and velloc\n"
+    SETUP_NAME ": display and sound set-up for tarnis and velloc\n"
     "\n"
-    "  vedasetup                      ask on the console\n"
-    "  vedasetup --list               the video BIOS and its modes\n"
-    "  vedasetup --mode N [--double]  write vmode.cfg for mode N (19 = VGA 13h,\n"
+    "  " SETUP_NAME "                      " SETUP_PAD "ask on the console\n"
+    "  " SETUP_NAME " --list               " SETUP_PAD "the video BIOS and its modes\n"
+    "  " SETUP_NAME " --mode N [--double]  " SETUP_PAD "write vmode.cfg for mode N (19 = VGA 13h,\n"
     "                                 else a VESA mode number, e.g. 0x112)\n"
-    "  vedasetup --size WxH --bpp B [--double] [--vesa]\n"
+    "  " SETUP_NAME " --size WxH --bpp B [--double] [--vesa]\n"
     "                                 the same, by size and depth (320x200x8 is\n"
     "                                 VGA mode 13h unless --vesa)\n"
-    "  vedasetup --card C [--mix M] [--rate HZ]\n"
+    "  " SETUP_NAME " --card C [--mix M] [--rate HZ]\n"
     "                                 print the sound card's environment line and\n"
     "                                 the switches; C: none sb sbpro sb16 gus (or\n"
     "                                 0-4), M: 0-3 or 8-bit-mono, 8-bit-stereo,\n"
@@ -61,26 +68,27 @@ vedasetup::DisplayChoice display_from_options(const pctool::Arguments& args,
     const pctool::DisplayMode* mode = nullptr;
     if (auto number = args.value("mode")) {
         if (args.has("size") || args.has("bpp"))
-            pctool::stop(1, "vedasetup: give either --mode or --size and --bpp");
+            pctool::stop(1, SETUP_NAME ": give either --mode or --size and --bpp");
         int n = 0;
         if (!pctool::parse_int(*number, n))
-            pctool::stop(1, "vedasetup: --mode %s is not a mode number", number->c_str());
+            pctool::stop(1, SETUP_NAME ": --mode %s is not a mode number", number->c_str());
         mode = pctool::find_mode(modes, n);
         if (!mode)
-            pctool::stop(1, "vedasetup: mode %s is not offered by this PC (see vedasetup --list)", number->c_str());
+            pctool::stop(1, SETUP_NAME ": mode %s is not offered by this PC (see " SETUP_NAME " --list)",
+                         number->c_str());
     } else {
         auto size = args.value("size");
         auto depth = args.value("bpp");
         if (!size || !depth)
-            pctool::stop(1, "vedasetup: a display needs --mode, or --size and --bpp");
+            pctool::stop(1, SETUP_NAME ": a display needs --mode, or --size and --bpp");
         int width = 0, height = 0, bpp = 0;
         if (!pctool::parse_size(*size, width, height))
-            pctool::stop(1, "vedasetup: --size %s is not WIDTHxHEIGHT", size->c_str());
+            pctool::stop(1, SETUP_NAME ": --size %s is not WIDTHxHEIGHT", size->c_str());
         if (!pctool::parse_int(*depth, bpp))
-            pctool::stop(1, "vedasetup: --bpp %s is not a number", depth->c_str());
+            pctool::stop(1, SETUP_NAME ": --bpp %s is not a number", depth->c_str());
         mode = pctool::find_mode(modes, width, height, bpp, args.has("vesa"));
         if (!mode)
-            pctool::stop(1, "vedasetup: no %smode of %dx%d with %d bits per pixel (see vedasetup --list)",
+            pctool::stop(1, SETUP_NAME ": no %smode of %dx%d with %d bits per pixel (see " SETUP_NAME " --list)",
                          args.has("vesa") ? "VESA " : "", width, height, bpp);
     }
     return {mode->number, mode->width, mode->height, mode->bpp, args.has("double")};
@@ -103,18 +111,18 @@ vedasetup::SoundChoice sound_from_options(const pctool::Arguments& args)
     const std::string card = args.value("card").value_or("sb16");
     const int type = index_of(card, card_names, 5);
     if (type < 0)
-        pctool::stop(1, "vedasetup: --card %s is not a card (none, sb, sbpro, sb16, gus or 0-4)", card.c_str());
+        pctool::stop(1, SETUP_NAME ": --card %s is not a card (none, sb, sbpro, sb16, gus or 0-4)", card.c_str());
     choice.card = DeviceType(type);
     if (auto mix = args.value("mix")) {
         const int m = index_of(*mix, mix_names, 4);
         if (m < 0)
-            pctool::stop(1, "vedasetup: --mix %s is not a mix mode (0-3, 8-bit-mono ... 16-bit-stereo)",
+            pctool::stop(1, SETUP_NAME ": --mix %s is not a mix mode (0-3, 8-bit-mono ... 16-bit-stereo)",
                          mix->c_str());
         choice.mix = uint8_t(m);
     }
     if (auto rate = args.value("rate")) {
         if (!pctool::parse_int(*rate, choice.rate) || choice.rate < 5000 || choice.rate > 44100)
-            pctool::stop(1, "vedasetup: --rate %s is not a rate from 5000 to 44100 Hz", rate->c_str());
+            pctool::stop(1, SETUP_NAME ": --rate %s is not a rate from 5000 to 44100 Hz", rate->c_str());
     }
     return choice;
 }
@@ -122,10 +130,10 @@ vedasetup::SoundChoice sound_from_options(const pctool::Arguments& args)
 void write_display(const std::string& path, const vedasetup::DisplayChoice& choice)
 {
     if (const std::string why = vedasetup::refusal(choice); !why.empty())
-        pctool::stop(1, "vedasetup: refused: %s; %s not written", why.c_str(), path.c_str());
+        pctool::stop(1, SETUP_NAME ": refused: %s; %s not written", why.c_str(), path.c_str());
     std::string error;
     if (!vedasetup::write_vmode(path, choice, error))
-        pctool::stop(1, "vedasetup: %s", error.c_str());
+        pctool::stop(1, SETUP_NAME ": %s", error.c_str());
     conprintf("%s written: %s\n", path.c_str(), vedasetup::describe(choice).c_str());
     if (choice.bpp == 8)
         conprintf("  8 bits per pixel: the show appears in shades of grey\n");
@@ -148,13 +156,13 @@ int program_main()
                      {"vesa", false}, {"double", false}, {"out", true}, {"card", true}, {"mix", true},
                      {"rate", true}},
                     error))
-        pctool::stop(1, "vedasetup: %s (see vedasetup --help)", error.c_str());
+        pctool::stop(1, SETUP_NAME ": %s (see " SETUP_NAME " --help)", error.c_str());
     if (args.has("help")) {
         conprintf("%s", usage);
         return 0;
     }
     if (!args.operands().empty())
-        pctool::stop(1, "vedasetup: unexpected \"%s\" (see vedasetup --help)", args.operands()[0].c_str());
+        pctool::stop(1, SETUP_NAME ": unexpected \"%s\" (see " SETUP_NAME " --help)", args.operands()[0].c_str());
 
     const std::vector<pctool::DisplayMode> modes = pctool::offered_modes();
     const std::string out = args.value("out").value_or("vmode.cfg");

@@ -1,44 +1,9 @@
-// Environment line and switches for a sound choice.
+// The switches and the report of a sound choice.
 #include "setup/sound_lines.h"
 
-#include "machine/dos.h"
 #include "setup/card_output.h"
 
 namespace vedasetup {
-
-namespace {
-
-machine::Card machine_card(DeviceType card)
-{
-    switch (card) {
-    case DeviceType::sound_blaster: return machine::Card::sb;
-    case DeviceType::sound_blaster_pro: return machine::Card::sbpro;
-    case DeviceType::sound_blaster_16: return machine::Card::sb16;
-    case DeviceType::ultrasound: return machine::Card::gus;
-    case DeviceType::none: break;
-    }
-    return machine::Card::none;
-}
-
-} // namespace
-
-const char* machine_card_name(DeviceType card)
-{
-    switch (machine_card(card)) {
-    case machine::Card::sb: return "sb";
-    case machine::Card::sbpro: return "sbpro";
-    case machine::Card::sb16: return "sb16";
-    case machine::Card::gus: return "gus";
-    case machine::Card::none: break;
-    }
-    return "none";
-}
-
-std::string environment_line(const SoundChoice& choice)
-{
-    const auto [name, value] = machine::card_environment(machine_card(choice.card));
-    return name.empty() ? std::string() : "SET " + name + "=" + value;
-}
 
 std::string switches(const SoundChoice& choice)
 {
@@ -73,8 +38,7 @@ std::vector<std::string> sound_report(const SoundChoice& choice)
         lines.push_back("  " + environment);
     const std::string s = switches(choice);
     lines.push_back("  switches: " + (s.empty() ? std::string("none") : s));
-    lines.push_back(std::string("  on this PC: MACHINE_CARD=") + machine_card_name(choice.card) + " tarnis" +
-                    (s.empty() ? "" : " " + s));
+    lines.push_back("  on this PC: " + run_line(choice, s));
     return lines;
 }
 

@@ -17,11 +17,16 @@ struct SoundChoice {
     int rate = 44100; // 5000 to 44100
 };
 
-// Card names as the host settings (MACHINE_CARD) spell them, by device type.
+// Card names as the host settings (MACHINE_CARD) spell them, by device type
+// (the emulated PC's build only).
 const char* machine_card_name(DeviceType card);
 
-// "SET BLASTER=A220 I7 D1 H5 T6", or empty for no card.
+// What differs between the PCs the set-up runs on, defined once per build
+// (sound_lines_machine.cpp for the emulated PC, dos_sound_lines.cpp for DOS):
+// "SET BLASTER=A220 I7 D1 H5 T6", or empty for no card;
 std::string environment_line(const SoundChoice& choice);
+// and the command that runs tarnis there with `switches`.
+std::string run_line(const SoundChoice& choice, const std::string& switches);
 // The switches, e.g. "/f22050 /8 /m"; empty for the start-up's defaults.
 std::string switches(const SoundChoice& choice);
 // The report: card and mix mode, the environment line, the switches and the
