@@ -224,7 +224,7 @@ def native_run(work, native, card, switches, keys):
 class DosBox:
     """DOSBox with a display of its own, its batch and its captures."""
 
-    def __init__(self, work, folder, conf, command, limit):
+    def __init__(self, work, folder, conf, command, limit, framelog=False):
         self.work, self.limit = work, limit
         self.out = os.path.join(work, 'dos')
         self.d = os.path.join(work, 'd')
@@ -232,7 +232,8 @@ class DosBox:
         os.makedirs(self.d)
         home = os.path.join(work, 'home')
         os.makedirs(home)
-        batch = ['@echo off', command + ' > D:\\OUT.TXT']
+        batch = ['@echo off'] + (['set VEDA_FRAMELOG=D:\\FRAMES.TXT'] if framelog else [])
+        batch += [command + ' > D:\\OUT.TXT', 'set VEDA_FRAMELOG=']
         # A redirection opens its file even when the "if" fails: collect, then write.
         batch += ['if errorlevel %d set EL=%d' % (e, e) for e in range(256)]
         batch += ['echo %EL%> D:\\EL.TXT', 'VIDMODE.COM > D:\\MODE.TXT', 'echo done> D:\\DONE.TXT']
@@ -370,7 +371,8 @@ def main():
             native_console = f.read()
 
         limit = {'show': 400, 'sound': 240, 'key': 240}[kind]
-        box = DosBox(work, os.path.join(work, 'c'), CARDS[card][1], ('TARNIS.EXE ' + switches).strip(), limit)
+        box = DosBox(work, os.path.join(work, 'c'), CARDS[card][1], ('TARNIS.EXE ' + switches).strip(), limit,
+                     framelog=kind == 'show')
         report = []
         if kind != 'key':
             box.key('ctrl+F6')
@@ -437,6 +439,7 @@ def main():
 
         if kind == 'show':
             problems += check_screens(work, box.shots(), closing, report)
+            problems += check_timing(os.path.join(box.d, 'FRAMES.TXT'), report)
         wavs = [os.path.join(box.out, n) for n in os.listdir(box.out) if n.endswith('.wav')]
         if kind in ('show', 'sound'):
             if len(wavs) != 1:
@@ -492,6 +495,59 @@ def check_screens(work, shots, closing, report):
                           % (label[scene], len(seen[scene]), worst))
     missing = [label[s] for s in (1, 2, 3, 4, 5) if s not in seen]
     return ['no screenshot shows the ' + ', '.join(missing)] if missing else []
+
+
+def scene_frames(path):
+    """The frame log cut into scenes 1 to 4: per scene the (time, ticks) of
+    its frames. The log's first line is the loading picture, its last the
+    closing picture. DOS logs carry the BIOS tick count as a second column,
+    which drops at every scene start; native logs (one column, no pause
+    between scenes in machine time) are cut at the scenes' expected times."""
+    with open(path) as f:
+        rows = [[float(v) for v in line.split()] for line in f if line.strip()]
+    rows = rows[1:-1]
+    if len(rows) < 10:
+        raise ValueError('%d frames in the log' % (len(rows) + 2))
+    if all(len(r) > 1 for r in rows):
+        starts = [0] + [i for i in range(1, len(rows)) if rows[i][1] < rows[i - 1][1]]
+    else:
+        starts = [0]
+        expected = rows[0][0]
+        for ticks, divisor in SCENE_TICKS[:3]:
+            expected += ticks / (1193182 / divisor * 13240 / 65536)
+            starts.append(next((i for i in range(len(rows)) if rows[i][0] >= expected), len(rows)))
+    if len(starts) != 4:
+        raise ValueError('%d scenes in the log' % len(starts))
+    return [rows[a:b] for a, b in zip(starts, starts[1:] + [len(rows)])]
+
+
+def check_timing(path, report):
+    """The frame clock's rate in scenes 2 to 4 (least squares of the tick
+    count over the emulated time of the RTC) makes them last their tick
+    counts within 5% of the lengths the timer divisors give."""
+    if not os.path.exists(path):
+        return ['no frame log (VEDA_FRAMELOG)']
+    try:
+        scenes = scene_frames(path)
+    except ValueError as e:
+        return ['frame log: %s' % e]
+    problems = []
+    for k, (rows, (ticks, divisor)) in enumerate(zip(scenes, SCENE_TICKS), 1):
+        want = ticks / (1193182 / divisor * 13240 / 65536)
+        if len(rows) < 3 or len(rows[0]) < 2:
+            problems.append('scene %d: %d frames, no tick counts' % (k, len(rows)))
+            continue
+        n = len(rows)
+        mt = sum(r[0] for r in rows) / n
+        mk = sum(r[1] for r in rows) / n
+        slope = sum((r[0] - mt) * (r[1] - mk) for r in rows) / sum((r[0] - mt) ** 2 for r in rows)
+        got = ticks / slope
+        span = rows[-1][0] - rows[0][0]
+        report.append('timing: scene %d: the frame clock ran at %.2f Hz: %d ticks in %.2f s (divisor %d: %.2f s); '
+                      '%d frames in %.2f s, %.1f fps' % (k, slope, ticks, got, divisor, want, n, span, n / span))
+        if k > 1 and abs(got / want - 1) > 0.05:
+            problems.append('scene %d lasted %.2f s, not %.2f s' % (k, got, want))
+    return problems
 
 
 def decode_all(folder, count, scale):
