@@ -45,6 +45,9 @@ CARDS = {'sb2': ('sb', 'sbtype=sb2\n[gus]\ngus=false'),
          'sb16': ('sb16', 'sbtype=sb16\n[gus]\ngus=false'),
          'gus': ('gus', 'sbtype=none\n[gus]\ngus=true')}
 FRAME_CLOCK_HZ = 1193182 / 13240 * 13240 / 65536  # the BIOS rate smpg_play keeps
+# Thumbnails for matching screenshots with native frames: the middle of the
+# picture, where the 3D content differs between the scenes that share an overlay.
+THUMBNAIL = 'format=rgb24,crop=240:150:40:25,scale=%d:%d:flags=area,format=gray'
 SCENE_TICKS = [(800, 13240), (200, 12850), (200, 12850), (340, 10280)]  # ticks, divisor
 
 
@@ -69,7 +72,7 @@ def decode(paths, scale=None):
     for path in paths:
         args = ['ffmpeg', '-v', 'error', '-i', path]
         if scale:
-            args += ['-vf', 'format=rgb24,scale=%d:%d:flags=area,format=gray' % scale]
+            args += ['-vf', THUMBNAIL % scale]
         args += ['-f', 'rawvideo', '-pix_fmt', 'gray' if scale else 'rgb24', '-']
         out.append(subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout)
     return out
@@ -553,8 +556,8 @@ def check_timing(path, report):
 def decode_all(folder, count, scale):
     """Grey thumbnails of the native frames NNNNNN.png, through one ffmpeg run."""
     raw = subprocess.run(['ffmpeg', '-v', 'error', '-start_number', '0', '-i', os.path.join(folder, '%06d.png'),
-                          '-vf', 'format=rgb24,scale=%d:%d:flags=area,format=gray' % scale, '-f', 'rawvideo',
-                          '-pix_fmt', 'gray', '-'], check=True, stdout=subprocess.PIPE).stdout
+                          '-vf', THUMBNAIL % scale, '-f', 'rawvideo', '-pix_fmt', 'gray', '-'],
+                         check=True, stdout=subprocess.PIPE).stdout
     n = scale[0] * scale[1]
     thumbs = [raw[i:i + n] for i in range(0, len(raw), n)]
     if len(thumbs) != count:
