@@ -247,15 +247,16 @@ class DosBox:
                     '[cpu]\ncore=dynamic\ncycles=max\n[speaker]\npcspeaker=false\n[dos]\nems=false\n'
                     '[sblaster]\n%s\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\ncall D:\\RUN.BAT\nexit\n'
                     % (self.out, conf, folder, self.d))
-        self.log = open(os.path.join(work, 'dosbox.log'), 'wb')
-        for attempt in range(3):  # a display number another Xvfb took meanwhile: once more
+        for attempt in range(2):  # a display number another Xvfb took meanwhile: once more
             if self.launch(home):
                 break
         else:
-            raise RuntimeError('no DOSBox window')
+            with open(os.path.join(work, 'dosbox.log'), 'rb') as f:
+                raise RuntimeError('no DOSBox window; DOSBox said: %r' % f.read()[-400:])
         time.sleep(1)  # the window takes keys once DOSBox's event loop runs
 
     def launch(self, home):
+        self.log = open(os.path.join(self.work, 'dosbox.log'), 'wb')  # this attempt's
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24', '-nolisten',
                                       'tcp'], pass_fds=(write,), stdout=subprocess.DEVNULL,
@@ -264,12 +265,18 @@ class DosBox:
         display = os.read(read, 64).decode().strip()
         os.close(read)
         self.env = dict(os.environ, DISPLAY=':' + display, HOME=home, SDL_AUDIODRIVER='dummy')
+        for _ in range(100):  # the server answers
+            if display and subprocess.run(['xdotool', 'getdisplaygeometry'], env=self.env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
         self.box = subprocess.Popen(['stdbuf', '-oL', '-eL', 'dosbox', '-conf', os.path.join(self.work, 'base.conf')],
                                     env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
                                     start_new_session=True)
         self.start = time.monotonic()
         self.window = None
-        while display and time.monotonic() - self.start < 20 and not self.window and self.box.poll() is None:
+        # a loaded host can take half a minute and more to bring the window up
+        while display and time.monotonic() - self.start < 90 and not self.window and self.box.poll() is None:
             r = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=self.env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL)
             self.window = (r.stdout.split() or [None])[0]
@@ -280,6 +287,7 @@ class DosBox:
             self.box.wait()
             self.xvfb.kill()
             self.xvfb.wait()
+            self.log.close()
         return self.window is not None
 
     def key(self, name):
@@ -394,7 +402,10 @@ def main():
             shots = box.shots()
             if keyed is not None or not shots or png_size(shots[-1]) != (320, 200):
                 continue
-            pixels = decode([shots[-1]])[0]
+            try:
+                pixels = decode([shots[-1]])[0]
+            except subprocess.CalledProcessError:
+                continue  # DOSBox is still writing it
             now = time.monotonic()
             if pixels == splash:
                 splash_seen = splash_seen or now
@@ -438,7 +449,8 @@ def main():
         else:
             report.append('ERRORLEVEL %s, then text mode 03' % code)
         if kind in ('key', 'sound') and keyed is None:
-            problems.append('no moment came to type the key')
+            problems.append('no moment came to type the key (%d screenshots, loading picture %s)'
+                            % (len(box.shots()), 'seen' if splash_seen else 'never seen'))
 
         if kind == 'show':
             problems += check_screens(work, box.shots(), closing, report)

@@ -11,6 +11,6 @@ if(TARGET tarnis)
     add_test(NAME dos_tarnis_${name}
       COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tarnis_show.py ${case} ${VEDA_DOS_BUILD} $<TARGET_FILE:tarnis>
               ${VEDA_CONTENT})
-    set_tests_properties(dos_tarnis_${name} PROPERTIES LABELS dos TIMEOUT 480)
+    set_tests_properties(dos_tarnis_${name} PROPERTIES LABELS dos TIMEOUT 900)
   endforeach()
 endif()
