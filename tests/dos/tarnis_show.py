@@ -470,6 +470,8 @@ def main():
     finally:
         if box and box.box.poll() is None:
             os.killpg(box.box.pid, signal.SIGKILL)
+        if box and box.xvfb.poll() is None:
+            box.xvfb.kill()
         if keep:
             shutil.copytree(work, keep, dirs_exist_ok=True)
         shutil.rmtree(work, ignore_errors=True)
