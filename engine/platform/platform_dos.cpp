@@ -258,13 +258,16 @@ const char* dos_command_tail()
 
 // With VEDA_FRAMELOG=FILE (opened at the start, dos_main.cpp), the time of
 // every completed frame since the start in seconds, one line each, as the
-// emulated PC's MACHINE_FRAMELOG writes it.
+// emulated PC's MACHINE_FRAMELOG writes it, then the BIOS tick count (which
+// tarnis resets at every scene start, so the log can be cut into scenes).
 FILE* dos_frame_log = nullptr;
 
 void frame_complete()
 {
     if (!dos_frame_log)
         return;
-    std::fprintf(dos_frame_log, "%.6f\n", dos_clock_seconds());
+    const double seconds = dos_clock_seconds();
+    const uint32_t ticks = *static_cast<volatile const uint32_t*>(linear_pointer(0x46C, 4));
+    std::fprintf(dos_frame_log, "%.6f %u\n", seconds, static_cast<unsigned>(ticks));
     std::fflush(dos_frame_log);
 }
