@@ -105,7 +105,10 @@ while kill -0 "$dosbox" 2>/dev/null; do
 done
 # DOSBox closes the WAV when it exits (the batch ends with exit).
 for _ in $(seq 100); do kill -0 "$dosbox" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$dosbox" 2>/dev/null && status=3
+if kill -0 "$dosbox" 2>/dev/null; then
+  status=3
+  kill -9 "$dosbox" 2>/dev/null || true # a hung DOSBox ignores SIGTERM
+fi
 wait "$dosbox" 2>/dev/null || true
 dosbox=""
 cp "$work/d/OUT.TXT" "$out/" 2>/dev/null || true

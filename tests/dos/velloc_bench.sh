@@ -22,5 +22,5 @@ for run in $(seq "$runs"); do
   "$here/dosbox_run.sh" -t 300 -f "$work/bench.conf" "$work/c" \
     "SET VEDA_FRAMELOG=C:\\FRAMES.TXT" "SET VEDA_DOSX=route heap" VELLOC.EXE > "$work/dos.txt"
   heap=$(grep -o 'heap peak [0-9]* KB in use' "$work/dos.txt" || echo "heap peak unknown")
-  echo "run $run: first frame after $(head -n 1 "$work/native.txt") s native, $(head -n 1 "$work/c/FRAMES.TXT") s in DOSBox; $heap"
+  echo "run $run: first frame after $(head -n 1 "$work/native.txt") s native, $(awk 'NR == 1 { print $1 }' "$work/c/FRAMES.TXT") s in DOSBox; $heap"
 done
