@@ -5,7 +5,6 @@
 // file of a test program includes it.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 extern "C" void* __libc_calloc(size_t count, size_t size);
@@ -13,24 +12,32 @@ extern "C" void* __interceptor_calloc(size_t count, size_t size) __attribute__((
 
 namespace calloc_hook {
 
+// The counters are shared with threads that allocate, and calloc may run
+// before the thread sanitizer knows its thread, so they are reached through
+// the compiler's atomic built-ins, which a function not instrumented for the
+// sanitizer leaves uninstrumented too (std::atomic's members would not be).
+
 // Calls to let through before the one that fails; -1: none fails.
-inline std::atomic<int> passes{-1};
+inline int passes = -1;
 // Sizes (count x size) of the calls while recording is on, the first `capacity`.
 constexpr int capacity = 64;
-inline std::atomic<bool> recording{false};
-inline std::atomic<int> recorded{0};
+inline bool recording = false;
+inline int recorded = 0;
 inline size_t sizes[capacity];
 
 // The next `n` calls succeed, the one after fails, later ones succeed.
-inline void fail_after(int n) { passes.store(n, std::memory_order_relaxed); }
+inline void fail_after(int n) { __atomic_store_n(&passes, n, __ATOMIC_RELAXED); }
 
 inline void start_recording()
 {
-    recorded.store(0);
-    recording.store(true);
+    __atomic_store_n(&recorded, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&recording, true, __ATOMIC_SEQ_CST);
 }
 
-inline void stop_recording() { recording.store(false); }
+inline void stop_recording() { __atomic_store_n(&recording, false, __ATOMIC_SEQ_CST); }
+
+// How many calls were recorded (more than `capacity` when some were not kept).
+inline int recorded_count() { return __atomic_load_n(&recorded, __ATOMIC_SEQ_CST); }
 
 } // namespace calloc_hook
 
@@ -39,14 +46,14 @@ inline void stop_recording() { recording.store(false); }
 extern "C" __attribute__((no_sanitize("thread"))) void* calloc(size_t count, size_t size)
 {
     using namespace calloc_hook;
-    const int left = passes.load(std::memory_order_relaxed);
+    const int left = __atomic_load_n(&passes, __ATOMIC_RELAXED);
     if (left >= 0) {
-        passes.store(left - 1, std::memory_order_relaxed);
+        __atomic_store_n(&passes, left - 1, __ATOMIC_RELAXED);
         if (left == 0)
             return nullptr;
     }
-    if (recording.load(std::memory_order_relaxed)) {
-        const int k = recorded.fetch_add(1, std::memory_order_relaxed);
+    if (__atomic_load_n(&recording, __ATOMIC_RELAXED)) {
+        const int k = __atomic_fetch_add(&recorded, 1, __ATOMIC_RELAXED);
         if (k < capacity)
             sizes[k] = count * size;
     }

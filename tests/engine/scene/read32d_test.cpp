@@ -86,7 +86,7 @@ TEST_F(Read32d, ArraysHaveTwoSpareElements)
     const SceneObject& o = objects[0];
     ASSERT_EQ(o.numfaces, 1);
     ASSERT_EQ(o.numpoints, 3);
-    std::vector<size_t> sizes(calloc_hook::sizes, calloc_hook::sizes + std::min(calloc_hook::recorded.load(), calloc_hook::capacity));
+    std::vector<size_t> sizes(calloc_hook::sizes, calloc_hook::sizes + std::min(calloc_hook::recorded_count(), calloc_hook::capacity));
     std::vector<size_t> expected(3, 3 * sizeof(int32_t) + 1);
     expected.resize(11, 5 * sizeof(float) + 1);
     EXPECT_EQ(sizes, expected);
