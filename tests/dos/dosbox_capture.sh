@@ -74,19 +74,22 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "dosbox_capture.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$work/display")
 
 HOME="$work/home" SDL_AUDIODRIVER=dummy stdbuf -oL -eL dosbox "${confs[@]}" > "$work/log" 2>&1 &
 dosbox=$!
+# Up to 90 s for the window: on a loaded host (CI runs these tests side by
+# side) DOSBox and the display are slow to start.
 window=""
-for _ in $(seq 300); do
+for _ in $(seq 900); do
   window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
+  kill -0 "$dosbox" 2>/dev/null || break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "dosbox_capture.sh: no DOSBox window" >&2; exit 1; }
+[ -n "$window" ] || { echo "dosbox_capture.sh: no DOSBox window" >&2; tail -n 20 "$work/log" >&2; exit 1; }
 sleep 1 # the window takes keys once DOSBox's event loop runs
 key() { xdotool windowfocus --sync "$window" 2>/dev/null && xdotool key --window "$window" "$1" 2>/dev/null || true; }
 key ctrl+F6

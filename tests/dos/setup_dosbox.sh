@@ -80,7 +80,7 @@ vesa | small)
   dosbox "SETUP.EXE $args" || fail "DOSBox run"
   [ "$(level 1)" = ERRORLEVEL=0 ] && [ -f "$work/c/VMODE.CFG" ] || fail "SETUP.EXE $args"
   status=0
-  timeout -k 10 200 "$here/dosbox_capture.sh" -t 150 -i 1 -f "$work/s3.conf" "$work/c" "$work/shots" VELLOC.EXE ||
+  timeout -k 10 300 "$here/dosbox_capture.sh" -t 150 -i 1 -f "$work/s3.conf" "$work/c" "$work/shots" VELLOC.EXE ||
     status=$?
   [ "$status" -eq 0 ] || fail "VELLOC.EXE in DOSBox (status $status: 2 emulator error, 3 hung or unfinished)"
   [ "$(cat "$work/shots/EL.TXT")" = 0 ] || fail "VELLOC.EXE ERRORLEVEL $(cat "$work/shots/EL.TXT")"
