@@ -69,14 +69,28 @@ CONF
 confs=(-conf "$work/base.conf")
 for f in "${frags[@]}"; do confs+=(-conf "$f"); done
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "dosbox_capture.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+# A display of its own: Xvfb picks a free number and writes it to fd 3. With
+# several started at once one can lose its number to another after writing
+# it, so the display must answer before DOSBox starts; else a new Xvfb.
+answered=""
+for attempt in 1 2 3; do
+  : > "$work/display"
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n 1 "$work/display")
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && xdotool getdisplaygeometry > /dev/null 2>&1 && { answered=1; break; }
+    sleep 0.1
+  done
+  [ -n "$answered" ] && break
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
+done
+[ -n "$answered" ] || { echo "dosbox_capture.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 
 HOME="$work/home" SDL_AUDIODRIVER=dummy stdbuf -oL -eL dosbox "${confs[@]}" > "$work/log" 2>&1 &
 dosbox=$!
