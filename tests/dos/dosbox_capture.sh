@@ -72,11 +72,13 @@ for f in "${frags[@]}"; do confs+=(-conf "$f"); done
 # A display of its own: Xvfb picks a free number and writes it to fd 3. With
 # several started at once one can lose its number to another after writing
 # it, so the display must answer before DOSBox starts; else a new Xvfb.
+# -noreset: the probe disconnecting would else reset the server just as
+# DOSBox connects.
 answered=""
 for attempt in 1 2 3; do
   : > "$work/display"
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
   xvfb=$!
   exec 3>&-
   for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -258,8 +258,10 @@ class DosBox:
     def launch(self, home):
         self.log = open(os.path.join(self.work, 'dosbox.log'), 'wb')  # this attempt's
         read, write = os.pipe()
+        # -noreset: the probe below disconnecting would else reset the server
+        # just as DOSBox connects.
         self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24', '-nolisten',
-                                      'tcp'], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                      'tcp', '-noreset'], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(write)
         display = os.read(read, 64).decode().strip()
