@@ -1,12 +1,8 @@
-// Console input and stops of the PC tools.
+// Console input of the PC tools.
 #include "common/text_console.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
-#include "core/console.h"
-#include "core/fatal.h"
 #include "platform/platform.h"
 
 namespace pctool {
@@ -38,17 +34,6 @@ std::optional<std::string> LineInput::next()
             line += static_cast<char>(c);
         }
     }
-}
-
-void stop(int code, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    conprintf("%s\n", text);
-    fatalexit(code);
 }
 
 } // namespace pctool

@@ -4,11 +4,6 @@
 // redirected file is not.
 #include "common/text_console.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include "core/console.h"
-#include "core/fatal.h"
 #include "dos_calls.h"
 #include "platform/platform.h"
 
@@ -60,17 +55,6 @@ std::optional<std::string> LineInput::next()
                 dos_write(&line.back(), 1);
         }
     }
-}
-
-void stop(int code, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    conprintf("%s\n", text);
-    fatalexit(code);
 }
 
 } // namespace pctool
