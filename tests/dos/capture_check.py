@@ -43,16 +43,13 @@ def rgb_frames(pattern_or_file, width, height, start=None):
             yield frame
 
 
-decoded = {}
-
-
-def frame_row(native_dir, width, height, index, r):
-    """Row r of native frame `index` (the last few frames decoded are kept)."""
-    if index not in decoded:
-        if len(decoded) > 16:
-            decoded.clear()
-        decoded[index] = next(rgb_frames('%s/%06d.png' % (native_dir, index), width, height))
-    return decoded[index][r * width * 3:(r + 1) * width * 3]
+def native_rows(native_dir, width, height, first, last, r):
+    """Row r of native frames first to last, from one ffmpeg run."""
+    args = ['ffmpeg', '-v', 'error', '-start_number', str(first), '-i', '%s/%%06d.png' % native_dir,
+            '-frames:v', str(last + 1 - first), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-']
+    frame = width * height * 3
+    data = subprocess.run(args, stdout=subprocess.PIPE, check=True).stdout
+    return [data[k + r * width * 3:k + (r + 1) * width * 3] for k in range(0, len(data) - frame + 1, frame)]
 
 
 def check_frames(native_dir, shots):
@@ -95,18 +92,22 @@ def check_frames(native_dir, shots):
                 matching = set(these)
                 runs.append([r, matching])
         def split_row(k):
+            # A row alone that no frame holds was scanned out while it was
+            # copied: its start is one native frame's, its end another's. One
+            # is the frame of a band beside it; at the edge of one of the parts
+            # DOSBox draws at one moment, the other is a frame shown just before
+            # or after that one.
             r = runs[k][0]
             line = image[r * row:(r + 1) * row]
-            for a in sorted(runs[k - 1][1])[:4] if k > 0 else []:
-                for b in sorted(runs[k + 1][1])[:4] if k + 1 < len(runs) else []:
-                    for top, bottom in ((a, b), (b, a)):
-                        x = frame_row(native_dir, width, height, top, r)
-                        y = frame_row(native_dir, width, height, bottom, r)
-                        p = next((i for i in range(row) if line[i] != x[i]), row)
-                        q = next((i for i in range(row) if line[row - 1 - i] != y[row - 1 - i]), row)
-                        if p + q >= row:
-                            return True
-            return False
+            # The show repeats itself: a band's frames are its repeats; the
+            # first few of them stand for all.
+            start = end = 0
+            for j in (k - 1, k + 1):
+                for i in sorted(runs[j][1])[:4] if 0 <= j < len(runs) else ():
+                    for x in native_rows(native_dir, width, height, max(0, i - 8), min(count - 1, i + 8), r):
+                        start = max(start, next((b for b in range(row) if line[b] != x[b]), row))
+                        end = max(end, next((b for b in range(row) if line[row - 1 - b] != x[row - 1 - b]), row))
+            return start + end >= row
         if all(run[1] or (run[0] + 1 == (runs[k + 1][0] if k + 1 < len(runs) else height) and split_row(k))
                for k, run in enumerate(runs)):
             torn += 1

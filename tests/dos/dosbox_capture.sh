@@ -69,22 +69,23 @@ CONF
 confs=(-conf "$work/base.conf")
 for f in "${frags[@]}"; do confs+=(-conf "$f"); done
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3. With
-# several started at once one can lose its number to another after writing
-# it, so the display must answer before DOSBox starts; else a new Xvfb.
-# -noreset: the probe disconnecting would else reset the server just as
-# DOSBox connects.
+# A display of its own, whose keys reach only this run's DOSBox. A number Xvfb
+# picks itself (-displayfd) comes with no lock and, with several started at
+# once, can end up answered by another run's server; a number given takes
+# Xvfb's lock file /tmp/.XN-lock, which exactly one server gets. So: a random
+# number well above those that pick their own, until the lock names this Xvfb
+# and the display answers. -noreset: the probe disconnecting would else reset
+# the server just as DOSBox connects.
 answered=""
-for attempt in 1 2 3; do
-  : > "$work/display"
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
+for attempt in $(seq 5); do
+  number=$((200 + RANDOM % 800))
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
   xvfb=$!
-  exec 3>&-
-  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(head -n 1 "$work/display")
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && xdotool getdisplaygeometry > /dev/null 2>&1 && { answered=1; break; }
+  export DISPLAY=:$number
+  for _ in $(seq 300); do
+    [ "$(tr -d ' \n' < "/tmp/.X$number-lock" 2>/dev/null)" = "$xvfb" ] &&
+      xdotool getdisplaygeometry > /dev/null 2>&1 && { answered=1; break; }
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$answered" ] && break

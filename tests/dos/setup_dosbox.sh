@@ -86,6 +86,7 @@ vesa | small)
   [ "$(cat "$work/shots/EL.TXT")" = 0 ] || fail "VELLOC.EXE ERRORLEVEL $(cat "$work/shots/EL.TXT")"
   # Screenshot sizes: the mode's during the show, text mode 3's around it
   # (640x400: DOSBox draws its characters 8 dots wide).
+  compgen -G "$work/shots/*.png" > /dev/null || fail "no screenshots: DOSBox took none of the keys"
   sizes=$(python3 - "$work"/shots/*.png <<'PY'
 import struct, sys
 for name in sys.argv[1:]:

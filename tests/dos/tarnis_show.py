@@ -29,6 +29,7 @@ Every wait has a limit; DOSBox is killed hard at the end.
 import array
 import operator
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -247,7 +248,7 @@ class DosBox:
                     '[cpu]\ncore=dynamic\ncycles=max\n[speaker]\npcspeaker=false\n[dos]\nems=false\n'
                     '[sblaster]\n%s\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\ncall D:\\RUN.BAT\nexit\n'
                     % (self.out, conf, folder, self.d))
-        for attempt in range(2):  # a display number another Xvfb took meanwhile: once more
+        for attempt in range(5):  # a display number another server holds: another
             if self.launch(home):
                 break
         else:
@@ -257,28 +258,42 @@ class DosBox:
 
     def launch(self, home):
         self.log = open(os.path.join(self.work, 'dosbox.log'), 'wb')  # this attempt's
-        read, write = os.pipe()
-        # -noreset: the probe below disconnecting would else reset the server
-        # just as DOSBox connects.
-        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24', '-nolisten',
-                                      'tcp', '-noreset'], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write)
-        display = os.read(read, 64).decode().strip()
-        os.close(read)
+        # A display of its own (see dosbox_capture.sh): a random number, whose
+        # lock file /tmp/.XN-lock exactly one server gets, until the lock names
+        # this Xvfb and the display answers. -noreset: the probe disconnecting
+        # would else reset the server just as DOSBox connects.
+        display = str(random.randrange(200, 1000))
+        self.xvfb = subprocess.Popen(['Xvfb', ':' + display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+                                      '-noreset'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.env = dict(os.environ, DISPLAY=':' + display, HOME=home, SDL_AUDIODRIVER='dummy')
-        for _ in range(100):  # the server answers
-            if display and subprocess.run(['xdotool', 'getdisplaygeometry'], env=self.env, stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL).returncode == 0:
+        ours = False
+        for _ in range(300):
+            try:
+                with open('/tmp/.X%s-lock' % display) as f:
+                    ours = f.read().strip() == str(self.xvfb.pid)
+            except OSError:
+                ours = False
+            if ours and subprocess.run(['xdotool', 'getdisplaygeometry'], env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            if self.xvfb.poll() is not None:
+                ours = False
                 break
             time.sleep(0.1)
+        else:
+            ours = False
+        if not ours:
+            self.xvfb.kill()
+            self.xvfb.wait()
+            self.log.close()
+            return False
         self.box = subprocess.Popen(['stdbuf', '-oL', '-eL', 'dosbox', '-conf', os.path.join(self.work, 'base.conf')],
                                     env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
                                     start_new_session=True)
         self.start = time.monotonic()
         self.window = None
         # a loaded host can take half a minute and more to bring the window up
-        while display and time.monotonic() - self.start < 90 and not self.window and self.box.poll() is None:
+        while time.monotonic() - self.start < 90 and not self.window and self.box.poll() is None:
             r = subprocess.run(['xdotool', 'search', '--name', 'DOSBox'], env=self.env, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL)
             self.window = (r.stdout.split() or [None])[0]
