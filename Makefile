@@ -2,13 +2,12 @@
 #   make run    builds the productions and the content pack, plays tarnis
 #   make test   builds everything (tests, benchmarks, tools) and runs the suite
 # Sanitizer suites: make test-asan, make test-tsan.
-# Real DOS: make dos (build/dos/VELLOC.EXE ...), make dos-run (DOSBox), make test-dos,
-# make test-dos-show (the whole show in DOSBox, minutes).
+# Real DOS: make dos (build/dos/VELLOC.EXE ...), make dos-run (DOSBox), make test-dos.
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: run velloc show build configure test test-asan test-tsan test-models packages test-packages \
-	dos dos-run test-dos test-dos-show dos-packages
+	dos dos-run test-dos dos-packages
 
 packages:
 	@scripts/ensure-packages.sh
@@ -70,7 +69,3 @@ dos-run: dos
 
 test-dos: test-packages dos build
 	cd build && ctest --output-on-failure -j $(JOBS) -L '^dos$$'
-
-# TARNIS.EXE's whole show and its soundtrack through every card in DOSBox.
-test-dos-show: test-packages dos build
-	cd build && ctest --output-on-failure -j 2 -L '^dos-show$$'

@@ -105,8 +105,12 @@ void setupdisplay(const char* name)
             setdac(i, v, v, v);
         }
 
-    if (EngineSettings.emulation == 1) {
-        std::free(d.emulationbuffer);
+    // The doubling buffer, where present() converts from it: at 32 bits the
+    // doubled image goes straight into video memory (it would be 1.2 MB
+    // unused at 640x480, memory a 63 MB DOS PC does not have to spare).
+    std::free(d.emulationbuffer);
+    d.emulationbuffer = nullptr;
+    if (EngineSettings.emulation == 1 && d.bpp != 32) {
         d.emulationbuffer = static_cast<Image32>(std::calloc(size_t(d.displaywidth) * d.displayheight, 4));
         if (!d.emulationbuffer) {
             conprintf("%s: no memory for the %ix%i doubling buffer\n", name, d.displaywidth, d.displayheight);

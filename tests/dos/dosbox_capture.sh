@@ -3,7 +3,9 @@
 # DOSBox itself records: the sound output as WAV for the whole run (Ctrl+F6,
 # closed when DOSBox exits) and a screenshot every INTERVAL seconds (Ctrl+F5),
 # both keys sent with xdotool.
-#   dosbox_capture.sh [-f CONF_FRAGMENT]... [-t SECONDS] [-i INTERVAL] FOLDER OUTDIR COMMAND
+#   dosbox_capture.sh [-f CONF_FRAGMENT]... [-t SECONDS] [-i INTERVAL] [-k WxH] FOLDER OUTDIR COMMAND
+# -k: type a space once screenshots of that size show three different pictures
+# (the mode just set, the program's first picture, then what it goes on to).
 # FOLDER is drive C:. OUTDIR gets the captures (NAME_NNN.png, NAME_NNN.wav),
 # OUT.TXT (the command's standard output) and EL.TXT (its ERRORLEVEL).
 # Exit status: 0 when the command ran to its end, 2 on an emulator error,
@@ -12,16 +14,18 @@ set -euo pipefail
 frags=()
 limit=120
 interval=0.5
-while getopts "f:t:i:" opt; do
+keysize=""
+while getopts "f:t:i:k:" opt; do
   case $opt in
     f) frags+=("$(readlink -f "$OPTARG")") ;;
     t) limit=$OPTARG ;;
     i) interval=$OPTARG ;;
+    k) keysize=$OPTARG ;;
     *) exit 1 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -eq 3 ] || { echo "usage: dosbox_capture.sh [-f CONF]... [-t SECONDS] [-i INTERVAL] FOLDER OUTDIR COMMAND" >&2; exit 1; }
+[ $# -eq 3 ] || { echo "usage: dosbox_capture.sh [-f CONF]... [-t SECONDS] [-i INTERVAL] [-k WxH] FOLDER OUTDIR COMMAND" >&2; exit 1; }
 folder=$(readlink -f "$1")
 out=$(mkdir -p "$2" && readlink -f "$2")
 command=$3
@@ -83,7 +87,7 @@ for attempt in $(seq 5); do
   xvfb=$!
   export DISPLAY=:$number
   for _ in $(seq 300); do
-    [ "$(tr -d ' \n' < "/tmp/.X$number-lock" 2>/dev/null)" = "$xvfb" ] &&
+    [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$number-lock")" = "$xvfb" ] &&
       xdotool getdisplaygeometry > /dev/null 2>&1 && { answered=1; break; }
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
@@ -108,6 +112,8 @@ for _ in $(seq 900); do
 done
 [ -n "$window" ] || { echo "dosbox_capture.sh: no DOSBox window" >&2; tail -n 20 "$work/log" >&2; exit 1; }
 sleep 1 # the window takes keys once DOSBox's event loop runs
+# WIDTHxHEIGHT of a PNG (its IHDR; the sizes fit in two bytes).
+png_size() { od -An -tu1 -j18 -N6 "$1" | awk '{print $1 * 256 + $2 "x" $5 * 256 + $6}'; }
 key() { xdotool windowfocus --sync "$window" 2>/dev/null && xdotool key --window "$window" "$1" 2>/dev/null || true; }
 key ctrl+F6
 start=$SECONDS
@@ -122,6 +128,17 @@ while kill -0 "$dosbox" 2>/dev/null; do
   fi
   key ctrl+F5
   sleep "$interval"
+  if [ -n "$keysize" ]; then
+    shots=("$out"/*.png)
+    unset 'shots[-1]' # DOSBox may still be writing the newest
+    pictures=$(for shot in "${shots[@]}"; do
+      if [ "$(png_size "$shot")" = "$keysize" ]; then md5sum < "$shot"; fi
+    done | sort -u | wc -l)
+    if [ "$pictures" -ge 3 ]; then
+      key space
+      keysize=""
+    fi
+  fi
 done
 # DOSBox closes the WAV when it exits (the batch ends with exit).
 for _ in $(seq 100); do kill -0 "$dosbox" 2>/dev/null || break; sleep 0.1; done

@@ -5,8 +5,10 @@
 #            redirected from a file) write the 17 bytes of vmode.cfg; a size
 #            the productions cannot draw is refused and writes nothing.
 #   MODE     (vesa: 0x112 640x480x32 doubled; small: 0x170 320x240x16) SETUP.EXE
-#            writes vmode.cfg, then VELLOC.EXE runs in that mode: DOSBox's
-#            screenshots (Ctrl+F5, under Xvfb) have the mode's size.
+#            writes vmode.cfg, then TARNIS.EXE runs in that mode: DOSBox's
+#            screenshots (Ctrl+F5, under Xvfb) of the loading picture and
+#            scene 1 have the mode's size; a key in scene 1 ends the program
+#            with exit code 0 and its closing text.
 #   setup_dosbox.sh CASE DOS_BUILD CONTENT   (KEEP=DIR keeps the folder)
 set -euo pipefail
 case=${1:?usage: setup_dosbox.sh modes|vesa|small DOS_BUILD CONTENT}
@@ -76,14 +78,15 @@ modes)
 vesa | small)
   args="--size 320x240 --bpp 16" size="320 240"
   [ "$case" = vesa ] && args="--mode 0x112 --double" size="640 480"
-  cp "$content/thx.mp3" "$content/thx1.bmp" "$content/thx2.bmp" "$dos_build/VELLOC.EXE" "$work/c/"
+  cp "$content"/*.bmp "$content"/*.32d "$content"/*.tja "$content/song1.mp3" "$dos_build/TARNIS.EXE" "$work/c/"
   dosbox "SETUP.EXE $args" || fail "DOSBox run"
   [ "$(level 1)" = ERRORLEVEL=0 ] && [ -f "$work/c/VMODE.CFG" ] || fail "SETUP.EXE $args"
   status=0
-  timeout -k 10 300 "$here/dosbox_capture.sh" -t 150 -i 1 -f "$work/s3.conf" "$work/c" "$work/shots" VELLOC.EXE ||
-    status=$?
-  [ "$status" -eq 0 ] || fail "VELLOC.EXE in DOSBox (status $status: 2 emulator error, 3 hung or unfinished)"
-  [ "$(cat "$work/shots/EL.TXT")" = 0 ] || fail "VELLOC.EXE ERRORLEVEL $(cat "$work/shots/EL.TXT")"
+  timeout -k 10 400 "$here/dosbox_capture.sh" -t 300 -i 1 -k "${size/ /x}" -f "$work/s3.conf" "$work/c" "$work/shots" \
+    TARNIS.EXE || status=$?
+  [ "$status" -eq 0 ] || fail "TARNIS.EXE in DOSBox (status $status: 2 emulator error, 3 hung or unfinished)"
+  [ "$(cat "$work/shots/EL.TXT")" = 0 ] || fail "TARNIS.EXE ERRORLEVEL $(cat "$work/shots/EL.TXT")"
+  LC_ALL=C grep -aq '^Tarnis .* 2026 ' "$work/shots/OUT.TXT" || fail "no closing text: $(cat "$work/shots/OUT.TXT")"
   # Screenshot sizes: the mode's during the show, text mode 3's around it
   # (640x400: DOSBox draws its characters 8 dots wide).
   compgen -G "$work/shots/*.png" > /dev/null || fail "no screenshots: DOSBox took none of the keys"
@@ -99,6 +102,6 @@ PY
   other=$(echo "$sizes" | grep -vx "$size" | grep -vx '640 400' | sort -u | tr '\n' ';' || true)
   [ "$shown" -ge 3 ] && [ -z "$other" ] ||
     fail "screenshots: $shown of ${size/ /x}, others: ${other:-none}"
-  echo "ok: $shown screenshots of ${size/ /x} (mode from SETUP.EXE $args)" ;;
+  echo "ok: $shown screenshots of ${size/ /x} (mode from SETUP.EXE $args), then a key in scene 1" ;;
 *) echo "unknown case $case"; exit 1 ;;
 esac

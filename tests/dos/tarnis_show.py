@@ -83,6 +83,13 @@ def distance(a, b):
     return sum(map(abs, map(operator.sub, a, b))) / len(a)
 
 
+def standardized(values):
+    """The values less their mean, over their standard deviation."""
+    mean = sum(values) / len(values)
+    deviation = (sum((v - mean) ** 2 for v in values) / len(values)) ** 0.5 or 1.0
+    return [(v - mean) / deviation for v in values]
+
+
 def native_scenes(times):
     """The scene of every native frame: 0 splash, 1-4 the scenes, 5 the closing
     picture, from the frames' machine times and the scenes' tick counts."""
@@ -496,25 +503,27 @@ def main():
 
 def check_screens(work, shots, closing, report):
     """Each screenshot of the frames' size is matched with the nearest native
-    frame (grey thumbnails); the four scenes and the closing picture must all
-    be seen, the closing picture pixel for pixel."""
+    frame (grey thumbnails, each brought to mean 0 and deviation 1: every run
+    draws its scenes in its own random light colours, which brighten or darken
+    a picture as a whole); the four scenes and the closing picture must all be
+    seen, the closing picture pixel for pixel."""
     frames_dir = os.path.join(work, 'native', 'frames')
     names = sorted(n for n in os.listdir(frames_dir) if n.endswith('.png'))
     with open(os.path.join(frames_dir, 'frames.txt')) as f:
         times = [float(line.split()[-1]) for line in f if line.strip()]
     scenes = native_scenes(times[:len(names)])
-    # every 4th native frame of the scenes, the splash and the closing picture
-    picked = [i for i in range(len(names)) if scenes[i] in (0, 5) or (scenes[i] > 0 and i % 4 == 0)]
+    # every 2nd native frame of the scenes, the splash and the closing picture
+    picked = [i for i in range(len(names)) if scenes[i] in (0, 5) or (scenes[i] > 0 and i % 2 == 0)]
     size = (32, 20)
     every = decode_all(frames_dir, len(names), size)
-    thumbs = [every[i] for i in picked]
+    thumbs = [standardized(every[i]) for i in picked]
     shots = [s for s in shots if png_size(s) == (320, 200)]
     seen = {}
     for shot in shots:
         pixels = decode([shot])[0]
         if pixels.count(0) == len(pixels):
             continue
-        thumb = decode([shot], size)[0]
+        thumb = standardized(decode([shot], size)[0])
         best = min(range(len(picked)), key=lambda j: distance(thumb, thumbs[j]))
         scene = scenes[picked[best]]
         if scene == 5 and pixels != closing:
@@ -525,7 +534,7 @@ def check_screens(work, shots, closing, report):
     for scene in sorted(seen):
         if scene in label:
             worst = max(d for _, d in seen[scene])
-            report.append('screenshots: %-28s %3d, nearest native frame within %.1f grey levels'
+            report.append('screenshots: %-28s %3d, nearest native frame %.2f apart (standardized grey)'
                           % (label[scene], len(seen[scene]), worst))
     missing = [label[s] for s in (1, 2, 3, 4, 5) if s not in seen]
     return ['no screenshot shows the ' + ', '.join(missing)] if missing else []

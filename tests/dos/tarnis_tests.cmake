@@ -1,10 +1,8 @@
 # TARNIS.EXE's DOSBox tests against the native build on the emulated PC;
-# included from tests/dos/CMakeLists.txt. Label dos: the missing files and the
-# keys during the decode and scene 1. Label dos-show (make test-dos-show): the
-# whole show with the Sound Blaster 16 and the soundtrack through every card
-# DOSBox has, with the 8-bit and mono switches; they play minutes of the show
-# and stay out of CI while a run of TARNIS.EXE on a heavily loaded host can
-# still stop in scene 1 (the timer's work stops; under investigation).
+# included from tests/dos/CMakeLists.txt: the missing files, the keys during
+# the decode and scene 1, the whole show with the Sound Blaster 16 and the
+# soundtrack through every card DOSBox has, with the 8-bit and mono switches
+# (these play minutes of the show; DOSBox takes a core and the checks another).
 add_test(NAME dos_tarnis_missing_files
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/tarnis_missing.sh ${VEDA_DOS_BUILD} $<TARGET_FILE:tarnis> ${VEDA_CONTENT})
 set_tests_properties(dos_tarnis_missing_files PROPERTIES LABELS dos TIMEOUT 480)
@@ -13,9 +11,5 @@ foreach(case key:decode key:scene1 show sound:sb2 sound:sbpro2:/m sound:gus:/8 s
   add_test(NAME dos_tarnis_${name}
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tarnis_show.py ${case} ${VEDA_DOS_BUILD} $<TARGET_FILE:tarnis>
             ${VEDA_CONTENT})
-  set(label dos-show)
-  if(case MATCHES "^key:")
-    set(label dos)
-  endif()
-  set_tests_properties(dos_tarnis_${name} PROPERTIES LABELS ${label} TIMEOUT 900)
+  set_tests_properties(dos_tarnis_${name} PROPERTIES LABELS dos TIMEOUT 900 PROCESSORS 2)
 endforeach()

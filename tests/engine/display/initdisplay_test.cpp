@@ -58,6 +58,18 @@ TEST_F(DisplayTest, VesaDoubledMessagesModeAndBuffer)
     EXPECT_EQ(video().card().dac_entry(192)[2], 63);
 }
 
+// At 32 bits the doubled image is written straight into video memory: no
+// 1.2 MB buffer is held for it (a set-up before it gives its buffer back).
+TEST_F(DisplayTest, NoDoublingBufferAtThirtyTwoBits)
+{
+    initdisplay(write_vmode(0x101, 640, 480, 8, 1).c_str());
+    ASSERT_NE(DisplayState.emulationbuffer, nullptr);
+    initdisplay(write_vmode(0x12B, 640, 480, 32, 1).c_str());
+    EXPECT_EQ(DisplayState.emulationbuffer, nullptr);
+    EXPECT_EQ(DisplayState.width, 320);
+    EXPECT_EQ(DisplayState.height, 240);
+}
+
 TEST_F(DisplayTest, MissingConfigurationFileStopsWithCodeOne)
 {
     const std::string cfg = (folder() / "vmode.cfg").string();
