@@ -11,6 +11,19 @@
 constexpr float maxintensity = 16711680.0f; // 255 x 65536
 constexpr float maxcolour = 16711425.0f;    // 255 x 65535
 
+// The float square root of v. On the x87 an instruction instead of the C
+// library's call: fsqrt of v as a float, as the library's sqrtf computes it.
+inline float squareroot(float v)
+{
+#if defined(__i386__) && !defined(__SSE_MATH__)
+    float r;
+    __asm__("flds %1\n\tfsqrt" : "=t"(r) : "m"(v));
+    return r;
+#else
+    return std::sqrt(v);
+#endif
+}
+
 // The omnilights and settings the lighting reads, copied once per submission.
 struct LightSet {
     int32_t count;
@@ -37,20 +50,16 @@ inline PointLight lightpoint(const LightSet& lights, float x, float y, float z, 
                              float nz)
 {
     const float n0 = 2.0f * nx, n1 = 2.0f * ny, n2 = 2.0f * nz;
-    float intensity = 0.0f, lr = 0.0f, lg = 0.0f, lb = 0.0f;
+    float intensity = 0.0f, q = 0.0f;
     for (int32_t l = 0; l < lights.count; l++) {
         const float L0 = x - lights.x[l], L1 = y - lights.y[l], L2 = z - lights.z[l];
-        float dist = std::sqrt(std::fabs(L0 * L0 + L1 * L1 + L2 * L2));
+        float dist = squareroot(std::fabs(L0 * L0 + L1 * L1 + L2 * L2));
         if (dist == 0.0f)
             dist = 1.0f;
-        float q = -(n0 * L0 + n1 * L1 + n2 * L2) / dist;
         if (dist >= lights.lightrange)
-            q = 0.0f;
+            q = 0.0f; // out of range: no division
         else
-            q = (lights.lightrange - dist) * q / lights.lightrange;
-        lb = q * lights.b[l];
-        lg = q * lights.g[l];
-        lr = q * lights.r[l];
+            q = (lights.lightrange - dist) * (-(n0 * L0 + n1 * L1 + n2 * L2) / dist) / lights.lightrange;
         if (q > intensity)
             intensity = q;
     }
@@ -58,6 +67,14 @@ inline PointLight lightpoint(const LightSet& lights, float x, float y, float z, 
         intensity = lights.ambient;
     if (intensity > maxintensity)
         intensity = maxintensity;
+    // Each light's colour replaces the one before: only the last light's stays.
+    float lr = 0.0f, lg = 0.0f, lb = 0.0f;
+    if (lights.count > 0) {
+        const int32_t last = lights.count - 1;
+        lb = q * lights.b[last];
+        lg = q * lights.g[last];
+        lr = q * lights.r[last];
+    }
     auto clampcolour = [](float v) { return v < 0.0f ? 0.0f : (v > maxcolour ? maxcolour : v); };
     return {intensity, clampcolour(lr), clampcolour(lg), clampcolour(lb)};
 }

@@ -23,6 +23,12 @@ inline int32_t nearest32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
+#elif defined(__i386__)
+    // The x87's store in its default rounding mode (nearest, ties to even),
+    // INT32_MIN for NaN and out of range; f is read back as the float it is.
+    int32_t i;
+    __asm__("flds %1\n\tfistpl %0" : "=m"(i) : "m"(f) : "st");
+    return i;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(std::nearbyint(f));
@@ -33,6 +39,14 @@ inline int32_t truncate32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvttss_si32(_mm_set_ss(f));
+#elif defined(__i386__)
+    // Nearest, then one step toward zero where that went away from it: no
+    // switch of the x87's rounding mode. A rounded value beyond 2^24 is f
+    // itself, so the float comparisons are exact.
+    const int32_t i = nearest32(f);
+    if (i == INT32_MIN) return i;
+    if (f >= 0.0f) return static_cast<float>(i) > f ? i - 1 : i;
+    return static_cast<float>(i) < f ? i + 1 : i;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
