@@ -41,12 +41,15 @@ inline int32_t truncate32(float f)
     return _mm_cvttss_si32(_mm_set_ss(f));
 #elif defined(__i386__)
     // Nearest, then one step toward zero where that went away from it: no
-    // switch of the x87's rounding mode. A rounded value beyond 2^24 is f
-    // itself, so the float comparisons are exact.
-    const int32_t i = nearest32(f);
+    // switch of the x87's rounding mode. v is f as a float (through memory,
+    // not a wider register value), and the comparisons of it with the
+    // integer are exact.
+    float v = f;
+    __asm__("" : "+m"(v));
+    const int32_t i = nearest32(v);
     if (i == INT32_MIN) return i;
-    if (f >= 0.0f) return static_cast<float>(i) > f ? i - 1 : i;
-    return static_cast<float>(i) < f ? i + 1 : i;
+    if (v >= 0.0f) return static_cast<float>(i) > v ? i - 1 : i;
+    return static_cast<float>(i) < v ? i + 1 : i;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
