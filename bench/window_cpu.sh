@@ -6,12 +6,14 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 key_at=${2:-92}
+here=$(dirname "$(readlink -f "$0")")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb"; rm -rf "$work"' EXIT
+read -r number xvfb < <("$here/../tests/support/xvfb_start.sh" 1280x1024x24)
 for f in "$build"/content/*; do ln -s "$f" "$work/"; done
 cd "$work"
-MACHINE_VIDEO=window MACHINE_AUDIO=none MACHINE_KEYS=$key_at MACHINE_FRAMELOG="$work/frames.txt" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+DISPLAY=:$number MACHINE_VIDEO=window MACHINE_AUDIO=none MACHINE_KEYS=$key_at MACHINE_FRAMELOG="$work/frames.txt" \
     /usr/bin/time -f "%U %S %e" -o "$work/time.txt" "$build/bin/tarnis" > /dev/null < /dev/null
 read -r user sys wall < "$work/time.txt"
 frames=$(wc -l < "$work/frames.txt")

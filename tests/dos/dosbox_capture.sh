@@ -29,6 +29,7 @@ shift $((OPTIND - 1))
 folder=$(readlink -f "$1")
 out=$(mkdir -p "$2" && readlink -f "$2")
 command=$3
+here=$(dirname "$(readlink -f "$0")")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dosbox_capture.XXXXXX")
 xvfb=""
@@ -73,31 +74,10 @@ CONF
 confs=(-conf "$work/base.conf")
 for f in "${frags[@]}"; do confs+=(-conf "$f"); done
 
-# A display of its own, whose keys reach only this run's DOSBox. A number Xvfb
-# picks itself (-displayfd) comes with no lock and, with several started at
-# once, can end up answered by another run's server; a number given takes
-# Xvfb's lock file /tmp/.XN-lock, which exactly one server gets. So: a random
-# number well above those that pick their own, until the lock names this Xvfb
-# and the display answers. -noreset: the probe disconnecting would else reset
-# the server just as DOSBox connects.
-answered=""
-for attempt in $(seq 5); do
-  number=$((200 + RANDOM % 800))
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  export DISPLAY=:$number
-  for _ in $(seq 300); do
-    [ "$(tr -d ' \n' 2>/dev/null < "/tmp/.X$number-lock")" = "$xvfb" ] &&
-      xdotool getdisplaygeometry > /dev/null 2>&1 && { answered=1; break; }
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$answered" ] && break
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$answered" ] || { echo "dosbox_capture.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+# A display of its own, whose keys reach only this run's DOSBox.
+read -r number xvfb < <("$here/../support/xvfb_start.sh") || true
+[ -n "$xvfb" ] || { echo "dosbox_capture.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$number
 
 HOME="$work/home" SDL_AUDIODRIVER=dummy stdbuf -oL -eL dosbox "${confs[@]}" > "$work/log" 2>&1 &
 dosbox=$!

@@ -29,7 +29,6 @@ Every wait has a limit; DOSBox is killed hard at the end.
 import array
 import operator
 import os
-import random
 import shutil
 import signal
 import subprocess
@@ -255,7 +254,7 @@ class DosBox:
                     '[cpu]\ncore=dynamic\ncycles=max\n[speaker]\npcspeaker=false\n[dos]\nems=false\n'
                     '[sblaster]\n%s\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\ncall D:\\RUN.BAT\nexit\n'
                     % (self.out, conf, folder, self.d))
-        for attempt in range(5):  # a display number another server holds: another
+        for attempt in range(2):  # DOSBox and its window once more on a loaded host
             if self.launch(home):
                 break
         else:
@@ -265,35 +264,15 @@ class DosBox:
 
     def launch(self, home):
         self.log = open(os.path.join(self.work, 'dosbox.log'), 'wb')  # this attempt's
-        # A display of its own (see dosbox_capture.sh): a random number, whose
-        # lock file /tmp/.XN-lock exactly one server gets, until the lock names
-        # this Xvfb and the display answers. -noreset: the probe disconnecting
-        # would else reset the server just as DOSBox connects.
-        display = str(random.randrange(200, 1000))
-        self.xvfb = subprocess.Popen(['Xvfb', ':' + display, '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
-                                      '-noreset'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env = dict(os.environ, DISPLAY=':' + display, HOME=home, SDL_AUDIODRIVER='dummy')
-        ours = False
-        for _ in range(300):
-            try:
-                with open('/tmp/.X%s-lock' % display) as f:
-                    ours = f.read().strip() == str(self.xvfb.pid)
-            except OSError:
-                ours = False
-            if ours and subprocess.run(['xdotool', 'getdisplaygeometry'], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            if self.xvfb.poll() is not None:
-                ours = False
-                break
-            time.sleep(0.1)
-        else:
-            ours = False
-        if not ours:
-            self.xvfb.kill()
-            self.xvfb.wait()
+        # A display of its own, whose keys reach only this run's DOSBox.
+        started = subprocess.run([os.path.join(ROOT, 'tests', 'support', 'xvfb_start.sh')], stdout=subprocess.PIPE,
+                                 timeout=180)
+        if started.returncode != 0:
             self.log.close()
-            return False
+            raise RuntimeError('no virtual display would start')
+        display, pid = started.stdout.split()
+        self.display_server = int(pid)
+        self.env = dict(os.environ, DISPLAY=':' + display.decode(), HOME=home, SDL_AUDIODRIVER='dummy')
         self.box = subprocess.Popen(['stdbuf', '-oL', '-eL', 'dosbox', '-conf', os.path.join(self.work, 'base.conf')],
                                     env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
                                     start_new_session=True)
@@ -309,10 +288,18 @@ class DosBox:
             if self.box.poll() is None:
                 os.killpg(self.box.pid, signal.SIGKILL)
             self.box.wait()
-            self.xvfb.kill()
-            self.xvfb.wait()
+            self.stop_display()
             self.log.close()
         return self.window is not None
+
+    def stop_display(self):
+        """Ends the display server (xvfb_start.sh started it apart from us)."""
+        if self.display_server:
+            try:
+                os.kill(self.display_server, signal.SIGTERM)
+            except OSError:
+                pass
+            self.display_server = None
 
     def key(self, name):
         subprocess.run(['xdotool', 'windowfocus', '--sync', self.window], env=self.env, stderr=subprocess.DEVNULL,
@@ -345,8 +332,7 @@ class DosBox:
         if hung:
             os.killpg(self.box.pid, signal.SIGKILL)
             self.box.wait()
-        self.xvfb.kill()
-        self.xvfb.wait()
+        self.stop_display()
         self.log.close()
         return hung
 
@@ -494,8 +480,8 @@ def main():
     finally:
         if box and box.box.poll() is None:
             os.killpg(box.box.pid, signal.SIGKILL)
-        if box and box.xvfb.poll() is None:
-            box.xvfb.kill()
+        if box:
+            box.stop_display()
         if keep:
             shutil.copytree(work, keep, dirs_exist_ok=True)
         shutil.rmtree(work, ignore_errors=True)

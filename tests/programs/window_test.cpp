@@ -1,13 +1,14 @@
 // tarnis in a window on a virtual display (Xvfb) with the real clock: the
 // window's title names the production, and the program draws at most one
 // frame per refresh of the display (70 Hz), however fast it could draw.
-// Skipped when xvfb-run or xwininfo is not installed.
+// Skipped when Xvfb, xdotool or xwininfo is not installed.
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include "support/process.h"
+#include "support/virtual_display.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,8 +17,10 @@ bool installed(const char* tool) { return std::system((std::string("command -v "
 
 TEST(Window, TitleNamesTheProductionAndFramesFollowTheRefresh)
 {
-    if (!installed("xvfb-run") || !installed("xwininfo"))
-        GTEST_SKIP() << "xvfb-run and xwininfo are needed";
+    if (!installed("Xvfb") || !installed("xdotool") || !installed("xwininfo"))
+        GTEST_SKIP() << "Xvfb, xdotool and xwininfo are needed";
+    support::VirtualDisplay display;
+    ASSERT_TRUE(display.started()) << display.error();
     support::TempDir dir;
     const std::string log = dir.file("frames.txt");
     // Runs until the scenes have drawn 300 frames (or a minute passed), then
@@ -34,12 +37,10 @@ TEST(Window, TitleNamesTheProductionAndFramesFollowTheRefresh)
     support::ProcessOptions options;
     options.cwd = support::content_path();
     options.env = {{"MACHINE_VIDEO", "window"}, {"MACHINE_CLOCK", "real"}, {"MACHINE_AUDIO", "none"},
-                   {"MACHINE_CARD", "none"}, {"MACHINE_FRAMELOG", log}, {"MACHINE_KEYS", ""}};
+                   {"MACHINE_CARD", "none"}, {"MACHINE_FRAMELOG", log}, {"MACHINE_KEYS", ""},
+                   {"DISPLAY", display.name()}};
     options.time_limit_s = 120;
-    auto result = support::run_process(
-        "/usr/bin/env", {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script,
-                         support::built_program("tarnis"), log},
-        options);
+    auto result = support::run_process("/bin/sh", {"-c", script, support::built_program("tarnis"), log}, options);
     ASSERT_FALSE(result.timed_out);
     EXPECT_NE(result.out.find("title \"tarnis on the emulated PC\""), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("exit 143"), std::string::npos) << result.out << result.err;

@@ -73,8 +73,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     if (pid == 0) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
+        // Only 1 and 2 stay: a process the child leaves running (a display
+        // server) must not hold the pipes open after the child's end.
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            if (fd > 2)
+                close(fd);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, 0);

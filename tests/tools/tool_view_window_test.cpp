@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/process.h"
+#include "support/virtual_display.h"
 #include "tool_fixtures.h"
 #include "tool_run.h"
 
@@ -16,14 +17,11 @@ bool installed(const char* program)
     return support::run_process("/bin/sh", {"-c", std::string("command -v ") + program}).exit_code == 0;
 }
 
-// Starts Xvfb on a free display, the viewer on it, and presses n until the
-// viewer reports the pause, then n, +, -, - and q in the window.
+// The viewer on the test's own display: presses n until the viewer reports
+// the pause, then n, +, -, - and q in the window.
 constexpr const char* press_keys = R"(
 viewer=$0
-trap 'kill $pid $server 2>/dev/null' EXIT
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display.txt 2>/dev/null & server=$!
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 display.txt)
+trap 'kill $pid 2>/dev/null' EXIT
 "$viewer" "$@" > shown.txt & pid=$!
 window=$(timeout 30 xdotool search --sync --pid $pid | head -n 1)
 [ -n "$window" ] || { echo "no window" >&2; exit 90; }
@@ -42,6 +40,8 @@ TEST(ToolViewWindow, KeysPressedInTheWindowWork)
     for (const char* program : {"Xvfb", "xdotool"})
         if (!installed(program))
             GTEST_SKIP() << program << " is needed to press keys in a window";
+    support::VirtualDisplay display("800x600x24");
+    ASSERT_TRUE(display.started()) << display.error();
     support::TempDir dir;
     tooltest::write_gallery(dir.file("gallery.32d"));
     tooltest::write_glide(dir.file("glide.tja"), 40);
@@ -49,7 +49,8 @@ TEST(ToolViewWindow, KeysPressedInTheWindowWork)
     options.cwd = dir.path();
     options.time_limit_s = 90;
     options.env = {{"MACHINE_VIDEO", "window"}, {"MACHINE_AUDIO", "none"}, {"MACHINE_CLOCK", "real"},
-                   {"MACHINE_CONSOLE", "raw"}, {"MACHINE_KEYS", ""}, {"SDL_AUDIODRIVER", "dummy"}};
+                   {"MACHINE_CONSOLE", "raw"}, {"MACHINE_KEYS", ""}, {"SDL_AUDIODRIVER", "dummy"},
+                   {"DISPLAY", display.name()}};
     auto result = support::run_process(
         "/bin/sh",
         {"-c", press_keys, support::built_program("vedaview"), "gallery.32d", "glide.tja", "--size", "320x240"},

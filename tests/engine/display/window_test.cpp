@@ -1,19 +1,18 @@
 // The window on a virtual X server: a screenshot shows the same picture as
 // the PNG capture of that frame, scaled with nearest-neighbour into a 4:3
 // area; a key pressed in the window is a key for the program. Skipped when
-// Xvfb or ImageMagick's import is not installed.
+// Xvfb, xdotool or ImageMagick's import is not installed.
 #include <chrono>
 #include <csignal>
 #include <thread>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 #include "display/display.h"
 #include "display_fixture.h"
 #include "machine/host/video_png_file.h"
 #include "platform/platform.h"
+#include "support/virtual_display.h"
 
 namespace {
 
@@ -45,43 +44,24 @@ class WindowTest : public DisplayTest {
 protected:
     void SetUp() override
     {
-        if (!installed("Xvfb") || !installed("import"))
-            GTEST_SKIP() << "Xvfb and ImageMagick's import are needed for window tests";
+        if (!installed("Xvfb") || !installed("xdotool") || !installed("import"))
+            GTEST_SKIP() << "Xvfb, xdotool and ImageMagick's import are needed for window tests";
         DisplayTest::SetUp();
-        // Xvfb picks a free display number and writes it to the pipe.
-        int number[2];
-        ASSERT_EQ(::pipe(number), 0);
-        server = ::fork();
-        if (server == 0) {
-            ::close(number[0]);
-            const std::string fd = std::to_string(number[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-br", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(number[1]);
-        std::string digits;
-        pollfd wait{number[0], POLLIN, 0};
-        char c;
-        while (::poll(&wait, 1, 5000) == 1 && ::read(number[0], &c, 1) == 1 && c != '\n')
-            digits += c;
-        ::close(number[0]);
-        ASSERT_FALSE(digits.empty()) << "Xvfb did not start";
-        display = std::stoi(digits);
-        const std::string name = ":" + digits;
-        ::setenv("DISPLAY", name.c_str(), 1);
+        server = std::make_unique<support::VirtualDisplay>("1280x1024x24");
+        ASSERT_TRUE(server->started()) << server->error();
+        display = server->number();
+        ::setenv("DISPLAY", server->name().c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
     void TearDown() override
     {
-        if (server <= 0)
+        if (!server)
             return;
         support::boot_machine(); // closes the window
         DisplayTest::TearDown();
         ::unsetenv("DISPLAY");
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
+        server.reset();
     }
 
     // The frame `present` shows in `output` for this vmode.cfg.
@@ -135,7 +115,7 @@ protected:
     }
 
     int display = 0;
-    pid_t server = -1;
+    std::unique_ptr<support::VirtualDisplay> server;
 };
 
 // Every pixel is lit, so the picture's edges are found on the black root window.
@@ -197,8 +177,6 @@ TEST_F(WindowTest, ModeThirteenFillsFourByThree)
 
 TEST_F(WindowTest, KeyInTheWindowIsAKeyForTheProgram)
 {
-    if (!installed("xdotool"))
-        GTEST_SKIP() << "xdotool is needed to press a key";
     machine::VideoSetting window;
     window.kind = machine::VideoSetting::Kind::window;
     show(window, lit_pattern(320, 240), write_vmode(0x126, 320, 240, 32, 0));
