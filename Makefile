@@ -65,7 +65,7 @@ dos: packages dos-packages
 	cmake --build build/dos -j $(JOBS)
 
 dos-run: dos
-	cd build/dos && dosbox -conf dosbox.conf -c "$(or $(PROGRAM),VELLOC.EXE) $(ARGS)"
+	cd build/dos && dosbox -conf dosbox.conf -c "$(or $(PROGRAM),TARNIS.EXE) $(ARGS)"
 
 test-dos: test-packages dos build
 	cd build && ctest --output-on-failure -j $(JOBS) -L '^dos$$'
