@@ -61,27 +61,33 @@ using v4sf = float __attribute__((vector_size(16)));
 using v4si = int32_t __attribute__((vector_size(16)));
 using v4su = uint32_t __attribute__((vector_size(16)));
 
-// Eight lanes for values that need more than four, kept as two halves
-// explicitly: SSE2 works on four lanes, and GCC keeps wider generic vectors
-// in memory. Only the operations the rasterizer uses are defined.
-struct v8sf {
-    v4sf lo, hi; // lanes 0 to 3, 4 to 7
+// Six lanes for values that need more than four, kept as halves of four and
+// two explicitly: SSE2 works on four lanes, GCC keeps wider generic vectors
+// in memory, and on the x87 each lane is instructions of its own, so none is
+// carried unused. Only the operations the rasterizer uses are defined.
+using v2sf = float __attribute__((vector_size(8)));
+using v2si = int32_t __attribute__((vector_size(8)));
+
+struct v6sf {
+    v4sf lo; // lanes 0 to 3
+    v2sf hi; // lanes 4 and 5
     float operator[](int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
 };
-inline v8sf operator+(const v8sf& a, const v8sf& b) { return {a.lo + b.lo, a.hi + b.hi}; }
-inline v8sf operator-(const v8sf& a, const v8sf& b) { return {a.lo - b.lo, a.hi - b.hi}; }
-inline v8sf operator*(const v8sf& a, float b) { return {a.lo * b, a.hi * b}; }
-inline v8sf operator*(float a, const v8sf& b) { return {a * b.lo, a * b.hi}; }
-inline v8sf operator/(const v8sf& a, float b) { return {a.lo / b, a.hi / b}; }
-inline v8sf& operator+=(v8sf& a, const v8sf& b) { return a = a + b; }
+inline v6sf operator+(const v6sf& a, const v6sf& b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline v6sf operator-(const v6sf& a, const v6sf& b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline v6sf operator*(const v6sf& a, float b) { return {a.lo * b, a.hi * b}; }
+inline v6sf operator*(float a, const v6sf& b) { return {a * b.lo, a * b.hi}; }
+inline v6sf operator/(const v6sf& a, float b) { return {a.lo / b, a.hi / b}; }
+inline v6sf& operator+=(v6sf& a, const v6sf& b) { return a = a + b; }
 
-struct v8si {
-    v4si lo, hi; // lanes 0 to 3, 4 to 7
+struct v6si {
+    v4si lo; // lanes 0 to 3
+    v2si hi; // lanes 4 and 5
 };
 
 // The narrowest float vector holding n lanes, and its integer counterpart.
-template <int n> using floatlanes = std::conditional_t<(n <= 4), v4sf, v8sf>;
-template <int n> using intlanes = std::conditional_t<(n <= 4), v4si, v8si>;
+template <int n> requires(n <= 6) using floatlanes = std::conditional_t<(n <= 4), v4sf, v6sf>;
+template <int n> requires(n <= 6) using intlanes = std::conditional_t<(n <= 4), v4si, v6si>;
 
 // Four lanes at once, each exactly as nearest32.
 inline v4si nearest4(v4sf f)
@@ -96,11 +102,22 @@ inline v4si nearest4(v4sf f)
 // Every lane as nearest32; every lane shifted right arithmetically.
 inline v4si nearestlanes(const v4sf& f) { return nearest4(f); }
 
-inline v8si nearestlanes(const v8sf& f) { return {nearest4(f.lo), nearest4(f.hi)}; }
+// Two lanes at once, each exactly as nearest32.
+inline v2si nearest2(v2sf f)
+{
+#if VEDA_SSE2
+    const v4si both = nearest4(v4sf{f[0], f[1], 0.0f, 0.0f});
+    return v2si{both[0], both[1]};
+#else
+    return v2si{nearest32(f[0]), nearest32(f[1])};
+#endif
+}
+
+inline v6si nearestlanes(const v6sf& f) { return {nearest4(f.lo), nearest2(f.hi)}; }
 
 inline v4si shiftdown(const v4si& a, int32_t shift) { return a >> shift; }
 
-inline v8si shiftdown(const v8si& a, int32_t shift) { return {a.lo >> shift, a.hi >> shift}; }
+inline v6si shiftdown(const v6si& a, int32_t shift) { return {a.lo >> shift, a.hi >> shift}; }
 
 // The low 16 bits of one lane, straight into a general register.
 template <int lane> inline uint32_t low16(const v4si& v)

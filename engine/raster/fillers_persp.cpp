@@ -219,10 +219,10 @@ inline v4su rowof(const v4su& value) { return value >> 8 & 0xFF00; }
 struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
 
-    const uint32_t* texelat(const raster::v8si& a) const { return image + texel(a.lo[1], a.hi[1]); }
+    const uint32_t* texelat(const raster::v6si& a) const { return image + texel(a.lo[1], a.hi[1]); }
 
-    [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v8si& a,
-                                     const raster::v8si& da) const
+    [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v6si& a,
+                                     const raster::v6si& da) const
     {
         if (n == 16)
             draw16(dst, a, da);
@@ -233,15 +233,15 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     // One pixel per pass: blue, green, red and v step together in one
     // vector; their integer parts times 256 are the LightTable rows of texel
     // bytes 0, 1, 2 and the texture row.
-    void drawany(uint32_t* __restrict dst, int32_t n, const raster::v8si& a, const raster::v8si& da) const
+    void drawany(uint32_t* __restrict dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
         uint32_t u = static_cast<uint32_t>(a.lo[1]) << 8; // the texel column in the top byte
         const uint32_t du = static_cast<uint32_t>(da.lo[1]) << 8;
         // Unsigned lanes: the 16.16 values wrap as the processor's adds do.
-        v4su level = reinterpret_cast<v4su>(__builtin_shufflevector(a.lo, a.hi, 2, 3, 4, 5));
-        const v4su step = reinterpret_cast<v4su>(__builtin_shufflevector(da.lo, da.hi, 2, 3, 4, 5));
+        v4su level = reinterpret_cast<v4su>(v4si{a.lo[2], a.lo[3], a.hi[0], a.hi[1]});
+        const v4su step = reinterpret_cast<v4su>(v4si{da.lo[2], da.lo[3], da.hi[0], da.hi[1]});
         for (int32_t i = 0; i < n; ++i) {
             const v4si rows = reinterpret_cast<v4si>((level >> 8) & 0xFF00);
             const uint32_t t = tex[raster::low16<3>(rows) | (u >> 24)];
@@ -256,11 +256,11 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
 
     // A run of 16: first the rows and texel indices of all its pixels, four
     // pixels per vector, then each pixel is one texture and three table reads.
-    void draw16(uint32_t* __restrict dst, const raster::v8si& a, const raster::v8si& da) const
+    void draw16(uint32_t* __restrict dst, const raster::v6si& a, const raster::v6si& da) const
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        const FourPixels low(a.lo, da.lo), high(a.hi, da.hi); // (q, u, blue, green), (red, v)
+        const FourPixels low(a.lo, da.lo), high(v4si{a.hi[0], a.hi[1]}, v4si{da.hi[0], da.hi[1]}); // (q, u, blue, green), (red, v)
         v4su u = low.lanes[1] << 8; // texel column in the top byte
         v4su blue = low.lanes[2], green = low.lanes[3], red = high.lanes[0], v = high.lanes[1];
         const v4su su = low.steps[1] << 8;
@@ -328,7 +328,7 @@ void face_persp(Image32 frame, Image32 image)
 void face_lit(Image32 frame, Image32 image)
 {
     const FaceSetupRecord& f = FaceSetup;
-    const raster::v8sf corner[3] = {{{1.0f, f.u[0], f.blue[0], f.green[0]}, {f.red[0], f.v[0]}},
+    const raster::v6sf corner[3] = {{{1.0f, f.u[0], f.blue[0], f.green[0]}, {f.red[0], f.v[0]}},
                                     {{1.0f, f.u[1], f.blue[1], f.green[1]}, {f.red[1], f.v[1]}},
                                     {{1.0f, f.u[2], f.blue[2], f.green[2]}, {f.red[2], f.v[2]}}};
     drawperspective<5>(frame, LitPixels{image}, corner);
