@@ -17,6 +17,14 @@
 #define VEDA_SSE2 0
 #endif
 
+// Float arithmetic on the x87 (the DOS build): a few conversions and the
+// square root are written as its instructions.
+#if defined(__i386__) && !defined(__SSE_MATH__)
+#define VEDA_X87 1
+#else
+#define VEDA_X87 0
+#endif
+
 enum class VectorPath { scalar, sse2, avx, avx2 };
 
 extern VectorPath vectorpath;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/vectorpaths.h"
 #include "scene/scene.h"
 
 // Light values are 16.16 fixed point held in floats (65536 = 1).
@@ -15,7 +16,7 @@ constexpr float maxcolour = 16711425.0f;    // 255 x 65535
 // library's call: fsqrt of v as a float, as the library's sqrtf computes it.
 inline float squareroot(float v)
 {
-#if defined(__i386__) && !defined(__SSE_MATH__)
+#if VEDA_X87
     float r;
     __asm__("flds %1\n\tfsqrt" : "=t"(r) : "m"(v));
     return r;

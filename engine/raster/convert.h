@@ -23,7 +23,7 @@ inline int32_t nearest32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
-#elif defined(__i386__)
+#elif VEDA_X87
     // The x87's store in its default rounding mode (nearest, ties to even),
     // INT32_MIN for NaN and out of range; f is read back as the float it is.
     int32_t i;
@@ -39,7 +39,7 @@ inline int32_t truncate32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvttss_si32(_mm_set_ss(f));
-#elif defined(__i386__)
+#elif VEDA_X87
     // Nearest, then one step toward zero where that went away from it: no
     // switch of the x87's rounding mode. v is f as a float (through memory,
     // not a wider register value), and the comparisons of it with the

@@ -260,7 +260,8 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     {
         const uint32_t* __restrict tex = image;
         const uint8_t* __restrict table = LightTable;
-        const FourPixels low(a.lo, da.lo), high(v4si{a.hi[0], a.hi[1]}, v4si{da.hi[0], da.hi[1]}); // (q, u, blue, green), (red, v)
+        // (q, u, blue, green), (red, v)
+        const FourPixels low(a.lo, da.lo), high(v4si{a.hi[0], a.hi[1]}, v4si{da.hi[0], da.hi[1]});
         v4su u = low.lanes[1] << 8; // texel column in the top byte
         v4su blue = low.lanes[2], green = low.lanes[3], red = high.lanes[0], v = high.lanes[1];
         const v4su su = low.steps[1] << 8;
