@@ -132,10 +132,13 @@ void setscene()
     setcamera(0, 0);
 }
 
-// Argument: the vector path of the point loops (VectorPath: 0 scalar, 1 SSE2, 2 AVX).
+// Arguments: the vector path of the point loops (VectorPath: 0 scalar, 1
+// SSE2, 2 AVX); whether a light moves every frame, so that the object is lit
+// anew instead of taking the values kept from the frame before.
 void BM_addobject3d(benchmark::State& state)
 {
     const VectorPath lanes = static_cast<VectorPath>(state.range(0));
+    const bool relight = state.range(1) != 0;
     if (!vectorpathavailable(lanes)) {
         state.SkipWithError("the processor lacks these lanes");
         return;
@@ -146,6 +149,8 @@ void BM_addobject3d(benchmark::State& state)
     Sphere sphere;
     setscene();
     for (auto _ : state) {
+        if (relight)
+            omnilights[0].x = omnilights[0].x == 2000.0f ? 2001.0f : 2000.0f;
         clearlist3d();
         addobject3d(0, 0.0f, -1000.0f, 20000.0f, 5, nullptr);
         benchmark::DoNotOptimize(curface);
@@ -156,7 +161,7 @@ void BM_addobject3d(benchmark::State& state)
         rings * segments, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     vectorpath = saved;
 }
-BENCHMARK(BM_addobject3d)->Arg(0)->Arg(1)->Arg(2)->ArgName("lanes");
+BENCHMARK(BM_addobject3d)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"lanes", "relight"});
 
 // Keys of a real frame: the sphere submitted double-sided (all 20,000 faces)
 // from two places, 40,000 faces in all.

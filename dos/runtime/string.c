@@ -1,5 +1,5 @@
-// string.h: the copy and fill functions use the string instructions, the
-// rest are plain loops.
+// string.h: the copy, fill and compare functions use the string
+// instructions, the rest are plain loops.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -57,7 +57,20 @@ int RT(memcmp)(const void* a, const void* b, size_t n)
 {
     const unsigned char* x = a;
     const unsigned char* y = b;
-    for (size_t i = 0; i < n; i++)
+    // Whole words with one string instruction up to the first that differs,
+    // then its bytes (or the tail after the last word) one by one.
+    size_t rest = n & 3;
+    size_t words = n >> 2;
+    if (words > 0) {
+        _Bool differ;
+        __asm__ volatile("repe cmpsl" : "+S"(x), "+D"(y), "+c"(words), "=@ccne"(differ) : : "memory");
+        if (differ) {
+            x -= 4;
+            y -= 4;
+            rest = 4;
+        }
+    }
+    for (size_t i = 0; i < rest; i++)
         if (x[i] != y[i])
             return x[i] - y[i];
     return 0;

@@ -7,6 +7,7 @@
 #include "pipeline/camera.h"
 #include "pipeline/clip.h"
 #include "pipeline/light.h"
+#include "pipeline/litcache.h"
 #include "pipeline/liststops.h"
 #include "pipeline/pointkernels.h"
 #include "scene/renderlist.h"
@@ -34,8 +35,9 @@ bool appendspoints(int32_t drawmode, const SceneObject& object)
 
 // Project every point of the object into the list from point curpoint on,
 // then add the values its draw mode needs.
-void addpoints(const SceneObject& object, float ox, float oy, float oz, int32_t drawmode)
+void addpoints(int32_t n, float ox, float oy, float oz, int32_t drawmode)
 {
+    const SceneObject& object = objects[n];
     const int32_t start = curpoint, count = object.numpoints;
     projectpoints(currentprojection(), object.x, object.y, object.z, ox, oy, oz, count, sx + start,
                   sy + start, sz + start);
@@ -48,8 +50,7 @@ void addpoints(const SceneObject& object, float ox, float oy, float oz, int32_t 
     case 10:
         std::copy_n(object.tu, count, tu + start);
         std::copy_n(object.tv, count, tv + start);
-        lightpoints(currentlights(), object.x, object.y, object.z, object.nx, object.ny, object.nz,
-                    count, au + start, lr + start, lg + start, lb + start);
+        lightobject(n, currentlights(), au + start, lr + start, lg + start, lb + start);
         break;
     case 3:
     case 14: {
@@ -102,7 +103,7 @@ void addobject3d(int32_t n, float ox, float oy, float oz, int32_t drawmode, Imag
     if (appendspoints(drawmode, object)) {
         if (object.numpoints > maxnumpoints - curpoint)
             listfull("points", int64_t{curpoint} + object.numpoints, maxnumpoints);
-        addpoints(object, ox, oy, oz, drawmode);
+        addpoints(n, ox, oy, oz, drawmode);
     } else {
         setprojection();
     }

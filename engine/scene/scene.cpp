@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "pipeline/litcache.h"
 #include "scene/scenestop.h"
 
 SceneObject objects[maxobjects];
@@ -47,6 +48,7 @@ void freeobject(int32_t n)
     freearray(o.nx);
     freearray(o.ny);
     freearray(o.nz);
+    forgetlitobject(n);
 }
 
 void freescene()

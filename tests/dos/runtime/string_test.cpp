@@ -40,6 +40,26 @@ TEST(DosString, CopyFillMoveAtEveryOffset)
         }
 }
 
+// Word-wise comparison: a difference at every byte of every length and
+// alignment, either way round, and in the tail after the last whole word.
+TEST(DosString, MemcmpFindsTheFirstDifferingByte)
+{
+    unsigned char a[48], b[48];
+    for (size_t offset = 0; offset < 4; offset++)
+        for (size_t length = 0; length <= 40; length++)
+            for (size_t at = 0; at <= length; at++) // at == length: no difference
+                for (const int delta : {1, -1, 0x80}) {
+                    for (size_t i = 0; i < sizeof a; i++)
+                        a[i] = b[i] = static_cast<unsigned char>(i * 37 + 11);
+                    if (at < length)
+                        b[offset + at] = static_cast<unsigned char>(b[offset + at] + delta);
+                    b[offset + length] ^= 0xFF; // past the end: must not count
+                    ASSERT_EQ(sign(dosrt_memcmp(a + offset, b + offset, length)),
+                              sign(std::memcmp(a + offset, b + offset, length)))
+                        << "offset " << offset << " length " << length << " at " << at << " delta " << delta;
+                }
+}
+
 TEST(DosString, CompareAndSearch)
 {
     const char* words[] = {"", "a", "ab", "abc", "abd", "ABC", "b", "\x80", "abc\x80"};
