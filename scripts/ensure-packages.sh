@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-#   scripts/ensure-packages.sh [--tests] [--dos]
+#   scripts/ensure-packages.sh [--tests] [--dos] [--profile]
 # Runs apt-get as root; as another user it only reports what is missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config make
@@ -20,7 +20,11 @@ for option in "$@"; do
     # under a virtual display by xdotool, with ffmpeg and python3 to read its
     # captures.
     packages+=(clang lld llvm libclang-rt-14-dev nasm dpkg-dev dosbox xvfb xdotool ffmpeg python3) ;;
-  *) echo "usage: $0 [--tests] [--dos]" >&2; exit 2 ;;
+  --profile)
+    # bench/dos_profile.sh: the DOS build's objects linked as a Linux i386
+    # program and counted by callgrind.
+    packages+=(clang valgrind libc6-dev-i386 lib32stdc++-12-dev lib32gcc-12-dev) ;;
+  *) echo "usage: $0 [--tests] [--dos] [--profile]" >&2; exit 2 ;;
   esac
 done
 missing=()

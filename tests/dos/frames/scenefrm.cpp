@@ -8,6 +8,10 @@
 // track) and the render size (mode 13h's 320 x 200). EFFECTS.RAW holds the
 // 2D effect amounts of the phases 0 to 65535 (the playback loop's phase steps
 // by whole numbers): smoke, credits and doctor amount of each, as int32.
+//
+// "SCENEFRM s n" instead draws n frames of scene s (0 to 3) spread evenly
+// over its track and writes nothing: the work of a profile
+// (bench/dos_profile.sh).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,16 +82,33 @@ int program_main()
 
     // The frame's slack past its end is what tarnis allocates too.
     std::vector<uint32_t> frame(static_cast<size_t>(width) * height + 256);
+    int profiled = -1, profileframes = 0;
+    if (std::sscanf(dos_command_tail(), "%d %d", &profiled, &profileframes) == 2 &&
+        (profiled < 0 || profiled > 3 || profileframes < 1)) {
+        conprintf("usage: SCENEFRM [scene 0-3, frames >= 1]\n");
+        return 2;
+    }
     int status = 0;
     for (int s = 0; s < 4; s++) {
+        if (profiled >= 0 && s != profiled)
+            continue;
         const SceneParameters& scene = showscenes[s];
         seedrandom(0);
         const int32_t frames = loadscene(scene);
         EngineSettings.perspective = scene.perspective;
         EngineSettings.nearclip = scene.nearclip;
+        const ObjectTextures objecttextures{textures, texturecycle, scene.fixedtexture};
+        if (profiled >= 0) {
+            for (int k = 1; k <= profileframes; k++) {
+                std::memset(frame.data(), 0, frame.size() * 4);
+                const int32_t at = static_cast<int32_t>(int64_t{k} * frames / (profileframes + 1));
+                drawsceneframe(at, frame.data(), objecttextures, lightflare, numomnilights);
+            }
+            conprintf("%s: %d frames\n", scene.scenefile, profileframes);
+            continue;
+        }
         const int32_t index = frames / 2;
         std::memset(frame.data(), 0, frame.size() * 4);
-        const ObjectTextures objecttextures{textures, texturecycle, scene.fixedtexture};
         drawsceneframe(index, frame.data(), objecttextures, lightflare, numomnilights);
 
         char name[16];
@@ -102,15 +123,17 @@ int program_main()
                   static_cast<unsigned>(checksum(frame.data(), pixels)));
     }
 
-    constexpr int32_t phases = 65536;
-    std::vector<int32_t> amounts;
-    amounts.reserve(3 * phases);
-    for (int32_t p = 0; p < phases; p++) {
-        const float phase = static_cast<float>(p);
-        amounts.insert(amounts.end(), {smokeamount(phase), creditsamount(phase), doctorshift(phase)});
+    if (profiled < 0) {
+        constexpr int32_t phases = 65536;
+        std::vector<int32_t> amounts;
+        amounts.reserve(3 * phases);
+        for (int32_t p = 0; p < phases; p++) {
+            const float phase = static_cast<float>(p);
+            amounts.insert(amounts.end(), {smokeamount(phase), creditsamount(phase), doctorshift(phase)});
+        }
+        if (!writeraw("EFFECTS.RAW", amounts.data(), amounts.size()))
+            status = 1;
     }
-    if (!writeraw("EFFECTS.RAW", amounts.data(), amounts.size()))
-        status = 1;
 
     freescene();
     freelist3d();
