@@ -26,13 +26,22 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
     vectorloop(n, [&](int32_t k) { destination[k] = scalecolour(first[k], a) + scalecolour(second[k], b); });
 }
 
+// A picture pixel with all three colour bytes nonzero replaces the frame
+// pixel's colour; any other leaves the frame pixel as it is.
+inline bool opaque(uint32_t p) { return (p & 0x0000FFu) != 0 && (p & 0x00FF00u) != 0 && (p & 0xFF0000u) != 0; }
+
 inline void overlayloop(const uint32_t* in, uint32_t* out, int32_t n)
 {
-    vectorloop(n, [&](int32_t k) {
-        const uint32_t p = in[k];
-        const bool opaque = (p & 0x0000FFu) != 0 && (p & 0x00FF00u) != 0 && (p & 0xFF0000u) != 0;
-        out[k] = opaque ? (out[k] & 0xFF000000u) | (p & 0x00FFFFFFu) : out[k];
-    });
+#if VEDA_SSE2
+    // Vector lanes write every pixel, the kept ones unchanged.
+    vectorloop(n, [&](int32_t k) { out[k] = opaque(in[k]) ? (out[k] & 0xFF000000u) | (in[k] & 0x00FFFFFFu) : out[k]; });
+#else
+    // One pixel at a time, only the opaque ones (most of the pictures is not)
+    // are read back and written.
+    for (int32_t k = 0; k < n; k++)
+        if (opaque(in[k]))
+            out[k] = (out[k] & 0xFF000000u) | (in[k] & 0x00FFFFFFu);
+#endif
 }
 
 inline void mixloop(const uint32_t* topbluered, const uint32_t* topgreen, const uint32_t* bottombluered,
