@@ -1,12 +1,13 @@
 # The two commands of the README:
 #   make run    builds the productions and the content pack, plays tarnis
 #   make test   builds everything (tests, benchmarks, tools) and runs the suite
-# Sanitizer suites: make test-asan, make test-tsan.
+# Sanitizer suites: make test-asan, make test-tsan; the engine's scalar paths
+# alone (as the DOS build has them): make test-scalar.
 # Real DOS: make dos (build/dos/VELLOC.EXE ...), make dos-run (DOSBox), make test-dos.
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run velloc show build configure test test-asan test-tsan test-models packages test-packages \
+.PHONY: run velloc show build configure test test-asan test-tsan test-scalar test-models packages test-packages \
 	dos dos-run test-dos dos-packages
 
 packages:
@@ -43,6 +44,16 @@ test-tsan: test-packages
 	@[ -f build-tsan/CMakeCache.txt ] || cmake -S . -B build-tsan $(GENERATOR) -DSANITIZE=thread -DVEDA_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE 'slow|dos'
+
+# The engine's tests in a build without its SSE2 and AVX paths: the code the
+# DOS build compiles where the processor has no vector unit.
+ENGINE_TESTS := test_engine_core test_engine_display test_engine_image test_engine_scene \
+	test_engine_pipeline test_engine_raster test_engine_audio
+test-scalar: test-packages
+	@[ -f build-scalar/CMakeCache.txt ] || cmake -S . -B build-scalar $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVEDA_SCALAR_ONLY=ON -DVEDA_TESTS=ON -DVEDA_BENCH=OFF
+	cmake --build build-scalar -j $(JOBS) --target $(ENGINE_TESTS)
+	for t in $(ENGINE_TESTS); do build-scalar/bin/$$t --gtest_brief=1 || exit 1; done
 
 # Every Debian test model through veda2scene, vedainspect and tarnis under
 # ASan+UBSan, built with gcc and with clang (the slow test AllTestModels).
