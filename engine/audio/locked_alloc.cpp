@@ -28,6 +28,26 @@ void* locked_alloc(size_t bytes)
     return block + prefix_bytes;
 }
 
+void* locked_shrink(void* user, size_t bytes)
+{
+    auto* block = static_cast<unsigned char*>(user) - prefix_bytes;
+    const size_t old = *reinterpret_cast<size_t*>(block);
+    if (bytes >= old - prefix_bytes)
+        return user;
+    const size_t total = bytes + prefix_bytes;
+    // The block's owner keeps the interrupt path away from it meanwhile, so
+    // it may be unlocked while the heap shrinks it.
+    dpmi_unlock(block, old);
+    *reinterpret_cast<size_t*>(block) = total;
+    auto* kept = static_cast<unsigned char*>(std::realloc(block, total));
+    if (!kept) { // a shrink does not fail; if it did, the block is as it was
+        dpmi_lock(static_cast<unsigned char*>(user) - prefix_bytes, total);
+        return user;
+    }
+    dpmi_lock(kept, total);
+    return kept + prefix_bytes;
+}
+
 void locked_free(void* user)
 {
     if (!user)

@@ -9,5 +9,11 @@
 // lock fails.
 void* locked_alloc(size_t bytes);
 
+// Gives back the end of a block of locked_alloc beyond its first `bytes`
+// bytes (no more than it holds) and locks what is kept; nothing may touch the
+// block from an interrupt meanwhile. Returns where the block is now: heaps
+// keep a shrinking block in place, and one that moved it moved the lock too.
+void* locked_shrink(void* block, size_t bytes);
+
 // Unlocks and frees a block of locked_alloc; null is ignored.
 void locked_free(void* block);

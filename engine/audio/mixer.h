@@ -122,6 +122,10 @@ void sample_free(SoundSample* sample);
 // Fills the tail behind `end`: the loop repeated for a looping sample, else
 // silence. Call once data and end are final, before playing; null is ignored.
 void sample_finish(SoundSample* sample);
+// Gives back the data block beyond `end` and its tail, for a complete sample
+// that will not grow again (the soundtrack's samples are made for 300
+// seconds). Channels must not be playing it; null is ignored.
+void sample_trim(SoundSample* sample);
 // Starts the sample on a channel (0..31) at `frequency` Hz; a null sample or a
 // channel number of 32 or more is ignored.
 void channel_play(SoundSample* sample, uint32_t channel, uint32_t frequency, uint8_t volume, uint8_t panning);

@@ -84,6 +84,19 @@ void sample_finish(SoundSample* sample)
     }
 }
 
+void sample_trim(SoundSample* sample)
+{
+    if (!sample || !sample->end)
+        return;
+    const ptrdiff_t end = sample->end - sample->data;
+    const ptrdiff_t loop = sample->loop_start ? sample->loop_start - sample->data : -1;
+    auto* data = static_cast<uint8_t*>(locked_shrink(sample->data, static_cast<size_t>(end) + sample_tail_bytes));
+    sample->data = data;
+    sample->end = data + end;
+    if (loop >= 0)
+        sample->loop_start = data + loop;
+}
+
 void channel_play(SoundSample* sample, uint32_t channel_number, uint32_t frequency, uint8_t volume, uint8_t panning)
 {
     if (!sample || channel_number >= sound_channel_count)

@@ -103,6 +103,9 @@ void smpg_setup_output();
 // samples at EngineSettings.streamframes; the mono layout stores
 // (left + right) >> 1. Frames beyond the samples' capacity are dropped.
 void smpg_write_pcm(const PcmBlock* block, int bytes);
+// After the decode: the samples give back the part of their 300 seconds that
+// the soundtrack left unused, and the capacity becomes the frames stored.
+void smpg_trim_output();
 
 // ---- Audio start-up and playback ------------------------------------------------
 

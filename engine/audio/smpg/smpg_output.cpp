@@ -108,3 +108,11 @@ void smpg_write_pcm(const PcmBlock* block, int bytes)
     }
     EngineSettings.streamframes = static_cast<int32_t>(w + frames);
 }
+
+void smpg_trim_output()
+{
+    sample_trim(SmpgOutput.left);
+    sample_trim(SmpgOutput.right);
+    sample_trim(SmpgOutput.mono);
+    SmpgOutput.capacity = static_cast<uint32_t>(EngineSettings.streamframes);
+}

@@ -18,6 +18,7 @@ void smpg_loadsoundtrack(const char* filename, int announce)
         conprintf("\xFE SMPG : Decompiling Mpeg 3 to memory, hold on this may take a few minutes!\n\n");
     while (!EngineSettings.decoded && !keywaiting())
         smpg_decode_step();
+    smpg_trim_output();
     conprintf("done\n");
     smpg_close_stream();
     smpg_free_file();

@@ -109,6 +109,44 @@ TEST_F(Samples, FinishFillsTheTail)
     sample_free(unset);
 }
 
+// A complete sample gives back its block beyond the tail; its bytes, end,
+// loop and lock stay, and freeing it undoes every lock.
+TEST_F(Samples, TrimKeepsTheDataTailAndLock)
+{
+    Regions before = locked();
+    constexpr size_t capacity = 1 << 20, length = 1000;
+    SoundSample* sample = sample_alloc(static_cast<int>(capacity));
+    ASSERT_NE(sample, nullptr);
+    for (size_t i = 0; i < length; i++)
+        sample->data[i] = static_cast<uint8_t>(i * 13 + 5);
+    sample->end = sample->data + length;
+    sample->loop_start = sample->data + 400;
+    sample->mode = sample_on | sample_loop;
+    sample_trim(sample);
+    sample_finish(sample);
+    for (size_t i = 0; i < length; i++)
+        ASSERT_EQ(sample->data[i], static_cast<uint8_t>(i * 13 + 5)) << "byte " << i;
+    EXPECT_EQ(sample->end, sample->data + length);
+    EXPECT_EQ(sample->loop_start, sample->data + 400);
+    EXPECT_EQ(sample->data[length], sample->data[400]); // the tail is the loop
+
+    Regions now = locked();
+    ASSERT_EQ(now.size(), before.size() + 2);
+    auto data = std::find_if(now.begin(), now.end(), [&](const auto& r) {
+        const auto at = reinterpret_cast<uintptr_t>(sample->data);
+        return r.start <= at && at < r.start + r.size;
+    });
+    ASSERT_NE(data, now.end());
+    const auto kept = reinterpret_cast<uintptr_t>(sample->data) + length + sample_tail_bytes;
+    EXPECT_GE(data->start + data->size, kept);
+    EXPECT_LT(data->start + data->size, kept + 64); // the rest is no longer the sample's
+    sample_trim(sample); // already trimmed: nothing changes
+    EXPECT_EQ(locked(), now);
+    sample_free(sample);
+    EXPECT_EQ(locked(), before);
+    sample_trim(nullptr);
+}
+
 TEST_F(Samples, FreeStopsTheChannelsPlayingIt)
 {
     auto kept = make_sample8(std::vector<int8_t>(100, 1));

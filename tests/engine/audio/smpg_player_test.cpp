@@ -346,6 +346,33 @@ TEST_F(SmpgTest, WritesStopAtTheCapacity)
     }
 }
 
+// After the decode the samples keep what was stored (and their tail), and
+// the capacity says so: later PCM is dropped, not written past them.
+TEST_F(SmpgTest, TrimKeepsTheStoredFramesAndTakesNoMore)
+{
+    for (bool stereo : {true, false}) {
+        SCOPED_TRACE(stereo ? "stereo" : "mono");
+        reset_soundtrack_player();
+        EngineSettings.stereo = stereo;
+        SmpgOutput.rate = 100; // 30000 frames
+        {
+            support::ConsoleCapture quiet;
+            smpg_setup_output();
+        }
+        PcmBlock block = block16([](uint32_t i) { return int16_t(i); }, [](uint32_t i) { return int16_t(-i); });
+        smpg_write_pcm(&block, static_cast<int>(pcm_block_bytes));
+        const int32_t stored = EngineSettings.streamframes;
+        smpg_trim_output();
+        EXPECT_EQ(SmpgOutput.capacity, static_cast<uint32_t>(stored));
+        smpg_write_pcm(&block, static_cast<int>(pcm_block_bytes));
+        EXPECT_EQ(EngineSettings.streamframes, stored);
+        for (SoundSample* s : stereo ? std::vector{SmpgOutput.left, SmpgOutput.right} : std::vector{SmpgOutput.mono}) {
+            EXPECT_EQ(s->end - s->data, 2 * stored);
+            EXPECT_EQ(word(s->data + 2 * 100), stereo && s == SmpgOutput.right ? -100 : (stereo ? 100 : 0));
+        }
+    }
+}
+
 TEST_F(SmpgTest, DecodingStopsOnceTheSamplesAreFull)
 {
     std::string mp3 = stereo44_mp3();

@@ -173,7 +173,9 @@ TEST_P(SmpgReference, SamplesEqualTheMpg123Command)
     smpg_loadsoundtrack(mp3.c_str(), 0);
 
     EXPECT_EQ(SmpgOutput.rate, c.output_rate);
-    EXPECT_EQ(SmpgOutput.capacity, c.output_rate * 300);
+    // Made for 300 seconds, the samples keep only what the decode stored.
+    EXPECT_EQ(SmpgOutput.capacity, static_cast<uint32_t>(EngineSettings.streamframes));
+    EXPECT_LT(SmpgOutput.capacity, c.output_rate * 300);
     EXPECT_EQ(EngineSettings.decoded, 1);
     EXPECT_EQ(SmpgStream.loaded, 0);
     bool wide = c.code == 1;
