@@ -22,7 +22,7 @@ struct Lit {
     bool operator==(const Lit& o) const
     {
         auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
-            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+            return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
         };
         return same(au, o.au) && same(lr, o.lr) && same(lg, o.lg) && same(lb, o.lb);
     }
@@ -90,6 +90,7 @@ TEST_F(LitCacheTest, FreedObjectsKeepNothing)
     // An object freed and made again at the same number, with as many points,
     // is lit from its new contents (freeing it released what was kept).
     allocobject(4, 0, 3);
+    objects[4].numpoints = 3;
     for (int32_t m = 0; m < 3; m++) {
         objects[4].x[m] = 10.0f * m;
         objects[4].y[m] = objects[4].z[m] = objects[4].nx[m] = objects[4].ny[m] = 0.0f;
@@ -97,7 +98,8 @@ TEST_F(LitCacheTest, FreedObjectsKeepNothing)
     }
     numomnilights = 1;
     setlight(0, {0, 0, 100}, 1.0f, 1.0f, 1.0f);
-    EXPECT_EQ(kept(4), computed(4));
+    const Lit first = kept(4);
+    EXPECT_EQ(first, computed(4));
     freeobject(4);
     allocobject(4, 0, 3);
     for (int32_t m = 0; m < 3; m++) {
@@ -105,7 +107,9 @@ TEST_F(LitCacheTest, FreedObjectsKeepNothing)
         objects[4].nz[m] = -8257536.0f;
     }
     EXPECT_EQ(kept(4), computed(4));
+    EXPECT_FALSE(kept(4) == first); // facing away now: ambient only
     freeobject(4);
+    objects[4].numpoints = 0;
 }
 
 } // namespace
