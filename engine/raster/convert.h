@@ -19,15 +19,24 @@
 
 namespace raster {
 
+#if VEDA_X87
+// nearest32(f) stored straight into out, which saves the x87 a copy through a
+// register where the result goes to memory anyway.
+inline void storenearest32(int32_t& out, float f)
+{
+    // The x87's store in its default rounding mode (nearest, ties to even),
+    // INT32_MIN for NaN and out of range; f is read back as the float it is.
+    __asm__("flds %1\n\tfistpl %0" : "=m"(out) : "m"(f) : "st");
+}
+#endif
+
 inline int32_t nearest32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
 #elif VEDA_X87
-    // The x87's store in its default rounding mode (nearest, ties to even),
-    // INT32_MIN for NaN and out of range; f is read back as the float it is.
     int32_t i;
-    __asm__("flds %1\n\tfistpl %0" : "=m"(i) : "m"(f) : "st");
+    storenearest32(i, f);
     return i;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
@@ -84,6 +93,10 @@ struct v6si {
     v4si lo; // lanes 0 to 3
     v2si hi; // lanes 4 and 5
 };
+
+// Lane k of v in memory, for code that fills the lanes one at a time.
+inline int32_t& lane(v4si& v, int k) { return reinterpret_cast<int32_t*>(&v)[k]; }
+inline int32_t& lane(v6si& v, int k) { return k < 4 ? lane(v.lo, k) : reinterpret_cast<int32_t*>(&v.hi)[k - 4]; }
 
 // The narrowest float vector holding n lanes, and its integer counterpart.
 template <int n> requires(n <= 6) using floatlanes = std::conditional_t<(n <= 4), v4sf, v6sf>;

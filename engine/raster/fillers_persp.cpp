@@ -66,6 +66,32 @@ struct PerspectiveRule {
         pixels.draw(dst, n, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
     }
 
+    // A short span of n pixels from the carried values start: the exact
+    // quantities at both ends, both divisions at once, and the step their
+    // change divided by the pixel count.
+    void shortsteps(Steps& a, Steps& da, int32_t n, const Lanes& start) const
+    {
+        const float c = static_cast<float>(n);
+#if VEDA_X87
+        // One lane after the other: all of them at once need more than the
+        // x87's eight registers. Lane 0 (q) of the steps is never drawn.
+        const float z0 = 1.0f / start[0], z1 = 1.0f / (start[0] + c * dadx[0]);
+        raster::lane(a, 0) = raster::lane(da, 0) = 0;
+#pragma GCC unroll 6
+        for (int k = 1; k < count; ++k) {
+            const float s = start[k] * z0, e = (start[k] + c * dadx[k]) * z1;
+            raster::storenearest32(raster::lane(a, k), s);
+            raster::storenearest32(raster::lane(da, k), (e - s) / c);
+        }
+#else
+        const Lanes end = start + c * dadx;
+        const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
+        const Lanes s = start * z[0], e = end * z[1];
+        a = raster::nearestlanes(s);
+        da = raster::nearestlanes((e - s) / c);
+#endif
+    }
+
     // Short spans wait here and are drawn a batch at a time: the division
     // chains of a batch's rows are independent of each other and of the
     // pixels, so they overlap instead of each waiting for the one before.
@@ -88,16 +114,14 @@ struct PerspectiveRule {
     void span(int32_t index, int32_t left, const Lanes& start)
     {
         uint32_t* dst = frame + index;
-        if (left < runlength) { // short span: both divisions at once
-            const float c = static_cast<float>(left);
-            const Lanes end = start + c * dadx;
-            const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
-            const Lanes s = start * z[0], e = end * z[1];
-            const Steps a = raster::nearestlanes(s);
+        if (left < runlength) {
+            Pending& p = pending[pendings++];
+            p.dst = dst;
+            p.n = left;
+            shortsteps(p.a, p.da, left, start);
             // Faces come in depth order, not texture by texture, so the
             // span's texels are often not cached: ask for them now.
-            __builtin_prefetch(pixels.texelat(a));
-            pending[pendings++] = {dst, left, a, raster::nearestlanes((e - s) / c)};
+            __builtin_prefetch(pixels.texelat(p.a));
             if (pendings == maxpending) flush();
             return;
         }
