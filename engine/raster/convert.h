@@ -94,10 +94,6 @@ struct v6si {
     v2si hi; // lanes 4 and 5
 };
 
-// Lane k of v in memory, for code that fills the lanes one at a time.
-inline int32_t& lane(v4si& v, int k) { return reinterpret_cast<int32_t*>(&v)[k]; }
-inline int32_t& lane(v6si& v, int k) { return k < 4 ? lane(v.lo, k) : reinterpret_cast<int32_t*>(&v.hi)[k - 4]; }
-
 // The narrowest float vector holding n lanes, and its integer counterpart.
 template <int n> requires(n <= 6) using floatlanes = std::conditional_t<(n <= 4), v4sf, v6sf>;
 template <int n> requires(n <= 6) using intlanes = std::conditional_t<(n <= 4), v4si, v6si>;
@@ -132,6 +128,37 @@ inline v4si shiftdown(const v4si& a, int32_t shift) { return a >> shift; }
 
 inline v6si shiftdown(const v6si& a, int32_t shift) { return {a.lo >> shift, a.hi >> shift}; }
 
+// Lane k of v in memory, for code that works on one lane at a time.
+template <class T, class V> inline T& lanein(V& v, int k) { return reinterpret_cast<T*>(&v)[k]; }
+inline float& lane(v4sf& v, int k) { return lanein<float>(v, k); }
+inline const float& lane(const v4sf& v, int k) { return lanein<const float>(v, k); }
+inline float& lane(v6sf& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<float>(v.hi, k - 4); }
+inline const float& lane(const v6sf& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<const float>(v.hi, k - 4); }
+inline int32_t& lane(v4si& v, int k) { return lanein<int32_t>(v, k); }
+inline int32_t& lane(v6si& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<int32_t>(v.hi, k - 4); }
+
+// f(v...) on whole vectors, or on the x87 once per lane k from first to
+// n - 1 with lane k of every v: its eight registers hold one lane's chain of
+// intermediates but not a vector's, so f is written for both (the same
+// operations either way). Outputs are taken by reference; on the x87 only
+// those lanes are written.
+template <int n, int first = 0, class F, class... V> [[gnu::always_inline]] inline void lanewise(F f, V&&... v)
+{
+#if VEDA_X87
+#pragma GCC unroll 6
+    for (int k = first; k < n; ++k) f(lane(v, k)...);
+#else
+    f(v...);
+#endif
+}
+
+// nearest32 of every lane, as lanewise outputs are written.
+inline void storenearest(v4si& out, const v4sf& f) { out = nearestlanes(f); }
+inline void storenearest(v6si& out, const v6sf& f) { out = nearestlanes(f); }
+#if VEDA_X87
+inline void storenearest(int32_t& out, float f) { storenearest32(out, f); }
+#endif
+
 // The low 16 bits of one lane, straight into a general register.
 template <int lane> inline uint32_t low16(const v4si& v)
 {
@@ -160,12 +187,13 @@ inline v4su addsaturate4(v4su a, v4su b)
 }
 
 // The smallest integer >= f (INT32_MIN outside the int32 range), without a
-// rounding instruction: truncation already rounds negative values up, and a
-// float of 2^23 or more is whole, so only a positive fraction needs the +1.
+// rounding instruction: the nearest integer, one up where that is below f
+// (a float of 2^23 or more is whole, and the nearest integer of a smaller
+// one is exact as a float). On the x87 this is far cheaper than truncation.
 inline int32_t ceil32(float f)
 {
-    const int32_t t = truncate32(f);
-    return t != INT32_MIN && static_cast<float>(t) < f ? t + 1 : t;
+    const int32_t n = nearest32(f);
+    return n != INT32_MIN && static_cast<float>(n) < f ? n + 1 : n;
 }
 
 inline int32_t wrapadd(int32_t a, int32_t b)

@@ -47,13 +47,8 @@ struct PerspectiveRule {
     int32_t runlength;
     int32_t runshift;
     Lanes dadx = {};
-    Lanes run = {}; // change over one whole run
 
-    void gradients(const Lanes& d)
-    {
-        dadx = d;
-        run = static_cast<float>(runlength) * d;
-    }
+    void gradients(const Lanes& d) { dadx = d; }
 
     // The last (or only) run of fewer than runlength pixels, from the exact
     // values s at its start and the quotients x there: the step is the
@@ -67,29 +62,21 @@ struct PerspectiveRule {
     }
 
     // A short span of n pixels from the carried values start: the exact
-    // quantities at both ends, both divisions at once, and the step their
-    // change divided by the pixel count.
+    // quantities at both ends and the step, their change divided by the
+    // pixel count.
     void shortsteps(Steps& a, Steps& da, int32_t n, const Lanes& start) const
     {
         const float c = static_cast<float>(n);
-#if VEDA_X87
-        // One lane after the other: all of them at once need more than the
-        // x87's eight registers. Lane 0 (q) of the steps is never drawn.
         const float z0 = 1.0f / start[0], z1 = 1.0f / (start[0] + c * dadx[0]);
+        // Lane 0 (q) of the steps is not drawn: the x87 leaves it out.
         raster::lane(a, 0) = raster::lane(da, 0) = 0;
-#pragma GCC unroll 6
-        for (int k = 1; k < count; ++k) {
-            const float s = start[k] * z0, e = (start[k] + c * dadx[k]) * z1;
-            raster::storenearest32(raster::lane(a, k), s);
-            raster::storenearest32(raster::lane(da, k), (e - s) / c);
-        }
-#else
-        const Lanes end = start + c * dadx;
-        const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
-        const Lanes s = start * z[0], e = end * z[1];
-        a = raster::nearestlanes(s);
-        da = raster::nearestlanes((e - s) / c);
-#endif
+        raster::lanewise<count, 1>(
+            [&](auto& ak, auto& dak, const auto& sk, const auto& dk) {
+                const auto s = sk * z0, e = (sk + c * dk) * z1;
+                raster::storenearest(ak, s);
+                raster::storenearest(dak, (e - s) / c);
+            },
+            a, da, start, dadx);
     }
 
     // Short spans wait here and are drawn a batch at a time: the division
@@ -128,6 +115,7 @@ struct PerspectiveRule {
         // Whole runs, a batch at a time: the divisions of a batch are
         // independent of each other and of the pixels, so they overlap.
         constexpr int32_t batch = 8;
+        const Lanes run = static_cast<float>(runlength) * dadx; // change over one whole run
         Lanes x = start;                  // quotients at the current run end
         Lanes e = start * (1.0f / x[0]); // exact quantities there
         while (left >= runlength) {
@@ -161,7 +149,14 @@ void drawperspective(Image32 frame, Pixels pixels, const raster::floatlanes<m + 
     // Carried values: q, then each quantity times q.
     const FaceSetupRecord& f = FaceSetup;
     const raster::v4sf q = 1.0f / raster::v4sf{f.z[0], f.z[1], f.z[2], 1.0f};
-    const raster::floatlanes<m + 1> carried[3] = {corner[0] * q[0], corner[1] * q[1], corner[2] * q[2]};
+    raster::floatlanes<m + 1> carried[3] = {};
+    raster::lanewise<m + 1>(
+        [&](auto& c0, auto& c1, auto& c2, const auto& a0, const auto& a1, const auto& a2) {
+            c0 = a0 * q[0];
+            c1 = a1 * q[1];
+            c2 = a2 * q[2];
+        },
+        carried[0], carried[1], carried[2], corner[0], corner[1], corner[2]);
     PerspectiveRule<m, Pixels> rule{frame, pixels, length, shift};
     raster::walktriangle(rule, carried);
     rule.flush();
