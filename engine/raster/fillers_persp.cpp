@@ -110,31 +110,38 @@ struct PerspectiveRule {
             // span's texels are often not cached: ask for them now.
             __builtin_prefetch(pixels.texelat(p.a));
             if (pendings == maxpending) flush();
-            return;
+        } else {
+            runs(dst, left, start);
         }
-        // Whole runs, a batch at a time: the divisions of a batch are
-        // independent of each other and of the pixels, so they overlap.
+    }
+
+    // A span of runlength pixels or more: whole runs, a batch at a time (the
+    // divisions of a batch are independent of each other and of the pixels,
+    // so they overlap), then the rest. Out of line, so that the short spans'
+    // code around the call keeps a small frame.
+    [[gnu::noinline]] void runs(uint32_t* dst, int32_t left, const Lanes& start) const
+    {
         constexpr int32_t batch = 8;
         const Lanes run = static_cast<float>(runlength) * dadx; // change over one whole run
         Lanes x = start;                  // quotients at the current run end
         Lanes e = start * (1.0f / x[0]); // exact quantities there
         while (left >= runlength) {
-            const int32_t runs = std::min(left >> runshift, batch);
+            const int32_t runcount = std::min(left >> runshift, batch);
             Steps a[batch], da[batch];
-            for (int32_t r = 0; r < runs; ++r) {
+            for (int32_t r = 0; r < runcount; ++r) {
                 const Lanes s = e;
                 x += run;
                 e = x * (1.0f / x[0]);
                 a[r] = raster::nearestlanes(s); // every run restarts from the exact value
                 da[r] = raster::shiftdown(raster::nearestlanes(e - s), runshift); // rounds toward minus infinity
             }
-            for (int32_t r = 0; r < runs; ++r, dst += runlength) {
+            for (int32_t r = 0; r < runcount; ++r, dst += runlength) {
                 if (runlength == 16) // the usual length gets a copy unrolled for it
                     pixels.draw(dst, 16, a[r], da[r]);
                 else
                     pixels.draw(dst, runlength, a[r], da[r]);
             }
-            left -= runs << runshift;
+            left -= runcount << runshift;
         }
         if (left > 0) lastrun(dst, left, e, x);
     }
