@@ -238,9 +238,11 @@ struct FourPixels {
     }
 };
 
+#if !VEDA_X87
 // A LightTable row or texture row index: the integer part of a 16.16 value
 // times 256.
 inline v4su rowof(const v4su& value) { return value >> 8 & 0xFF00; }
+#endif
 
 struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
@@ -250,12 +252,75 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v6si& a,
                                      const raster::v6si& da) const
     {
+#if VEDA_X87
+        drawi386(dst, n, a, da);
+#else
         if (n == 16)
             draw16(dst, a, da);
         else
             drawany(dst, n, a, da);
+#endif
     }
 
+#if VEDA_X87
+    // The DOS build, any n: the i386 has six registers to spare, too few for
+    // the five stepped values, their steps, the texture and the frame, and
+    // the compiler's spills cost more than the pixel itself. Here the values
+    // stay in memory and step there, and each table index is one load of a
+    // value's bits 8 to 23 whose low byte is then replaced: bits 16 to 23
+    // (the row) become bits 8 to 15, the column goes below them.
+    void drawi386(uint32_t* dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
+    {
+        if (n <= 0) return;
+        uint32_t u = static_cast<uint32_t>(a.lo[1]), blue = static_cast<uint32_t>(a.lo[2]);
+        uint32_t green = static_cast<uint32_t>(a.lo[3]), red = static_cast<uint32_t>(a.hi[0]);
+        uint32_t v = static_cast<uint32_t>(a.hi[1]);
+        const uint32_t du = static_cast<uint32_t>(da.lo[1]), dblue = static_cast<uint32_t>(da.lo[2]);
+        const uint32_t dgreen = static_cast<uint32_t>(da.lo[3]), dred = static_cast<uint32_t>(da.hi[0]);
+        const uint32_t dv = static_cast<uint32_t>(da.hi[1]);
+        __asm__ volatile(
+            "1:\n\t"
+            "movzwl 1+%[v], %%eax\n\t" // texel: row from v, column from u
+            "movb 2+%[u], %%al\n\t"
+            "movl (%[tex],%%eax,4), %%ecx\n\t"
+            "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's row
+            "movb %%cl, %%al\n\t"
+            "movzbl %[table](%%eax), %%ebx\n\t"
+            "movzwl 1+%[green], %%eax\n\t" // byte 1 through green's
+            "movb %%ch, %%al\n\t"
+            "movzbl %[table](%%eax), %%edx\n\t"
+            "shll $8, %%edx\n\t"
+            "orl %%edx, %%ebx\n\t"
+            "movl %%ecx, %%edx\n\t" // byte 2 through red's
+            "shrl $16, %%edx\n\t"
+            "movzwl 1+%[red], %%eax\n\t"
+            "movb %%dl, %%al\n\t"
+            "movzbl %[table](%%eax), %%edx\n\t"
+            "shll $16, %%edx\n\t"
+            "orl %%edx, %%ebx\n\t"
+            "andl $0xFF000000, %%ecx\n\t" // the top byte stays the texel's
+            "orl %%ecx, %%ebx\n\t"
+            "movl %%ebx, (%[dst])\n\t"
+            "addl $4, %[dst]\n\t"
+            "movl %[du], %%eax\n\t"
+            "addl %%eax, %[u]\n\t"
+            "movl %[dv], %%eax\n\t"
+            "addl %%eax, %[v]\n\t"
+            "movl %[dblue], %%eax\n\t"
+            "addl %%eax, %[blue]\n\t"
+            "movl %[dgreen], %%eax\n\t"
+            "addl %%eax, %[green]\n\t"
+            "movl %[dred], %%eax\n\t"
+            "addl %%eax, %[red]\n\t"
+            "decl %[n]\n\t"
+            "jnz 1b"
+            : [dst] "+r"(dst), [n] "+m"(n), [u] "+m"(u), [v] "+m"(v), [blue] "+m"(blue), [green] "+m"(green),
+              [red] "+m"(red)
+            : [tex] "r"(image), [table] "m"(LightTable), [du] "m"(du), [dv] "m"(dv), [dblue] "m"(dblue),
+              [dgreen] "m"(dgreen), [dred] "m"(dred)
+            : "eax", "ebx", "ecx", "edx", "cc", "memory");
+    }
+#else
     // One pixel per pass: blue, green, red and v step together in one
     // vector; their integer parts times 256 are the LightTable rows of texel
     // bytes 0, 1, 2 and the texture row.
@@ -314,6 +379,7 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             dst[j] = (t & 0xFF000000) | r << 16 | g << 8 | b; // the top byte stays the texel's
         }
     }
+#endif
 };
 
 struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame; lanes (q, u, v, green)
