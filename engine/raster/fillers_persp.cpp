@@ -266,9 +266,10 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     // The DOS build, any n: the i386 has six registers to spare, too few for
     // the five stepped values, their steps, the texture and the frame, and
     // the compiler's spills cost more than the pixel itself. Here the values
-    // stay in memory and step there, and each table index is one load of a
-    // value's bits 8 to 23 whose low byte is then replaced: bits 16 to 23
-    // (the row) become bits 8 to 15, the column goes below them.
+    // stay in memory and step there, each table index is one load of a
+    // value's bits 8 to 23 whose low byte is then replaced (bits 16 to 23,
+    // the row, become bits 8 to 15, the column goes below them), and the
+    // table bytes go straight into their places in the pixel.
     void drawi386(uint32_t* dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
     {
         if (n <= 0) return;
@@ -283,27 +284,21 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "movzwl 1+%[v], %%eax\n\t" // texel: row from v, column from u
             "movb 2+%[u], %%al\n\t"
             "movl (%[tex],%%eax,4), %%ecx\n\t"
-            "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's row
+            "movl %%ecx, %%edx\n\t" // dh: the texel's top byte, kept
+            "shrl $16, %%edx\n\t"
+            "movzwl 1+%[red], %%eax\n\t" // byte 2 through red's row
+            "movb %%dl, %%al\n\t"
+            "movb %[table](%%eax), %%dl\n\t"
+            "shll $16, %%edx\n\t"
+            "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's
             "movb %%cl, %%al\n\t"
-            "movzbl %[table](%%eax), %%ebx\n\t"
+            "movb %[table](%%eax), %%dl\n\t"
             "movzwl 1+%[green], %%eax\n\t" // byte 1 through green's
             "movb %%ch, %%al\n\t"
-            "movzbl %[table](%%eax), %%edx\n\t"
-            "shll $8, %%edx\n\t"
-            "orl %%edx, %%ebx\n\t"
-            "movl %%ecx, %%edx\n\t" // byte 2 through red's
-            "shrl $16, %%edx\n\t"
-            "movzwl 1+%[red], %%eax\n\t"
-            "movb %%dl, %%al\n\t"
-            "movzbl %[table](%%eax), %%edx\n\t"
-            "shll $16, %%edx\n\t"
-            "orl %%edx, %%ebx\n\t"
-            "andl $0xFF000000, %%ecx\n\t" // the top byte stays the texel's
-            "orl %%ecx, %%ebx\n\t"
-            "movl %%ebx, (%[dst])\n\t"
+            "movb %[table](%%eax), %%dh\n\t"
+            "movl %%edx, (%[dst])\n\t"
             "addl $4, %[dst]\n\t"
-            "movl %[du], %%eax\n\t"
-            "addl %%eax, %[u]\n\t"
+            "addl %[du], %[u]\n\t"
             "movl %[dv], %%eax\n\t"
             "addl %%eax, %[v]\n\t"
             "movl %[dblue], %%eax\n\t"
@@ -316,9 +311,9 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "jnz 1b"
             : [dst] "+r"(dst), [n] "+m"(n), [u] "+m"(u), [v] "+m"(v), [blue] "+m"(blue), [green] "+m"(green),
               [red] "+m"(red)
-            : [tex] "r"(image), [table] "m"(LightTable), [du] "m"(du), [dv] "m"(dv), [dblue] "m"(dblue),
+            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "m"(dv), [dblue] "m"(dblue),
               [dgreen] "m"(dgreen), [dred] "m"(dred)
-            : "eax", "ebx", "ecx", "edx", "cc", "memory");
+            : "eax", "ecx", "edx", "cc", "memory");
     }
 #else
     // One pixel per pass: blue, green, red and v step together in one
