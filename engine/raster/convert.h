@@ -28,6 +28,23 @@ inline void storenearest32(int32_t& out, float f)
     // INT32_MIN for NaN and out of range; f is read back as the float it is.
     __asm__("flds %1\n\tfistpl %0" : "=m"(out) : "m"(f) : "st");
 }
+
+// nearest32(f), and whether f lies below or above it: the x87 compares f
+// with the stored integer exactly (ficom), so truncation and ceiling need
+// no comparison of their own.
+struct NearestCompared {
+    int32_t nearest;
+    bool below; // f < nearest
+    bool above; // f > nearest (false for NaN)
+};
+inline NearestCompared nearestcompared(float f)
+{
+    int32_t i;
+    uint16_t status;
+    __asm__("flds %2\n\tfistl %0\n\tficompl %0\n\tfnstsw %1" : "=m"(i), "=a"(status) : "m"(f) : "st");
+    // C0 (bit 8): below; C3 (bit 14): equal; all of C0, C2, C3: unordered.
+    return {i, (status & 0x0100) != 0, (status & 0x4500) == 0};
+}
 #endif
 
 inline int32_t nearest32(float f)
@@ -50,15 +67,11 @@ inline int32_t truncate32(float f)
     return _mm_cvttss_si32(_mm_set_ss(f));
 #elif VEDA_X87
     // Nearest, then one step toward zero where that went away from it: no
-    // switch of the x87's rounding mode. v is f as a float (through memory,
-    // not a wider register value), and the comparisons of it with the
-    // integer are exact.
-    float v = f;
-    __asm__("" : "+m"(v));
-    const int32_t i = nearest32(v);
-    if (i == INT32_MIN) return i;
-    if (v >= 0.0f) return static_cast<float>(i) > v ? i - 1 : i;
-    return static_cast<float>(i) < v ? i + 1 : i;
+    // switch of the x87's rounding mode. Away from zero means above a
+    // positive f or below a negative one, and then the integer has f's sign.
+    const NearestCompared n = nearestcompared(f);
+    if (n.nearest == INT32_MIN) return n.nearest;
+    return n.nearest - (n.below && n.nearest > 0) + (n.above && n.nearest < 0);
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
@@ -192,8 +205,13 @@ inline v4su addsaturate4(v4su a, v4su b)
 // one is exact as a float). On the x87 this is far cheaper than truncation.
 inline int32_t ceil32(float f)
 {
+#if VEDA_X87
+    const NearestCompared n = nearestcompared(f);
+    return n.nearest != INT32_MIN && n.above ? n.nearest + 1 : n.nearest;
+#else
     const int32_t n = nearest32(f);
     return n != INT32_MIN && static_cast<float>(n) < f ? n + 1 : n;
+#endif
 }
 
 inline int32_t wrapadd(int32_t a, int32_t b)
