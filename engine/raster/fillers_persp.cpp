@@ -64,19 +64,21 @@ struct PerspectiveRule {
     // A short span of n pixels from the carried values start: the exact
     // quantities at both ends and the step, their change divided by the
     // pixel count.
-    void shortsteps(Steps& a, Steps& da, int32_t n, const Lanes& start) const
+    void shortsteps(Steps& a, Steps& da, int32_t n, const raster::RowStart<count>& row) const
     {
         const float c = static_cast<float>(n);
-        const float z0 = 1.0f / start[0], z1 = 1.0f / (start[0] + c * dadx[0]);
+        const float q = row.edge[0] + row.dadx[0] * row.px;
+        const float z0 = 1.0f / q, z1 = 1.0f / (q + c * dadx[0]);
         // Lane 0 (q) of the steps is not drawn: the x87 leaves it out.
         raster::lane(a, 0) = raster::lane(da, 0) = 0;
         raster::lanewise<count, 1>(
-            [&](auto& ak, auto& dak, const auto& sk, const auto& dk) {
-                const auto s = sk * z0, e = (sk + c * dk) * z1;
+            [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
+                const auto start = edge + dk * row.px;
+                const auto s = start * z0, e = (start + c * dk) * z1;
                 raster::storenearest(ak, s);
                 raster::storenearest(dak, (e - s) / c);
             },
-            a, da, start, dadx);
+            a, da, row.edge, dadx);
     }
 
     // Short spans wait here and are drawn a batch at a time: the division
@@ -98,7 +100,7 @@ struct PerspectiveRule {
         pendings = 0;
     }
 
-    void span(int32_t index, int32_t left, const Lanes& start)
+    void span(int32_t index, int32_t left, const raster::RowStart<count>& start)
     {
         uint32_t* dst = frame + index;
         if (left < runlength) {
@@ -111,7 +113,7 @@ struct PerspectiveRule {
             __builtin_prefetch(pixels.texelat(p.a));
             if (pendings == maxpending) flush();
         } else {
-            runs(dst, left, start);
+            runs(dst, left, start.values());
         }
     }
 

@@ -10,9 +10,9 @@
 //   using Lanes = floatlanes<count>;
 //   void gradients(const Lanes& dadx);
 //       their per-pixel steps along a row, once per triangle before any span
-//   void span(int32_t index, int32_t count, const Lanes& start);
+//   void span(int32_t index, int32_t count, const RowStart<count>& start);
 //       count > 0 pixels from frame index `index` on, the carried values at
-//       the first pixel's centre in start
+//       the first pixel's centre being start.values()
 //
 // The carried values are interpolated linearly in screen space, all of them
 // at once in the lanes of one vector: lane k of corner[i] is value k at
@@ -30,6 +30,22 @@
 #include "raster/raster.h"
 
 namespace raster {
+
+// A span's first pixel centre, px pixels right of where the row meets the
+// left edge: the carried values there are edge + dadx * px. A rule takes
+// them whole (values()) or computes them within its own lane by lane work.
+template <int n> struct RowStart {
+    const floatlanes<n>& edge;
+    const floatlanes<n>& dadx;
+    float px;
+
+    floatlanes<n> values() const
+    {
+        floatlanes<n> start = {};
+        lanewise<n>([&](auto& s, const auto& e, const auto& d) { s = e + d * px; }, start, edge, dadx);
+        return start;
+    }
+};
 
 template <class Rule>
 void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
@@ -104,9 +120,7 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
         }
         const int32_t xe = std::min(ceil16(xr), width);
         if (xe <= xs) return;
-        Lanes start = {};
-        lanewise<Rule::count>([&](auto& s, const auto& e, const auto& d) { s = e + d * px; }, start, edge, dadx);
-        rule.span(r * width + xs, xe - xs, start);
+        rule.span(r * width + xs, xe - xs, RowStart<Rule::count>{edge, dadx, px});
     };
     // Rows above the frame still step the edges, so clipping changes no value.
     auto steprow = [&] {
