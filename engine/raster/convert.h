@@ -19,15 +19,41 @@
 
 namespace raster {
 
+#if VEDA_X87
+// nearest32(f) stored straight into out, which saves the x87 a copy through a
+// register where the result goes to memory anyway.
+inline void storenearest32(int32_t& out, float f)
+{
+    // The x87's store in its default rounding mode (nearest, ties to even),
+    // INT32_MIN for NaN and out of range; f is read back as the float it is.
+    __asm__("flds %1\n\tfistpl %0" : "=m"(out) : "m"(f) : "st");
+}
+
+// nearest32(f), and whether f lies below or above it: the x87 compares f
+// with the stored integer exactly (ficom), so truncation and ceiling need
+// no comparison of their own.
+struct NearestCompared {
+    int32_t nearest;
+    bool below; // f < nearest
+    bool above; // f > nearest (false for NaN)
+};
+inline NearestCompared nearestcompared(float f)
+{
+    int32_t i;
+    uint16_t status;
+    __asm__("flds %2\n\tfistl %0\n\tficompl %0\n\tfnstsw %1" : "=m"(i), "=a"(status) : "m"(f) : "st");
+    // C0 (bit 8): below; C3 (bit 14): equal; all of C0, C2, C3: unordered.
+    return {i, (status & 0x0100) != 0, (status & 0x4500) == 0};
+}
+#endif
+
 inline int32_t nearest32(float f)
 {
 #if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
 #elif VEDA_X87
-    // The x87's store in its default rounding mode (nearest, ties to even),
-    // INT32_MIN for NaN and out of range; f is read back as the float it is.
     int32_t i;
-    __asm__("flds %1\n\tfistpl %0" : "=m"(i) : "m"(f) : "st");
+    storenearest32(i, f);
     return i;
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
@@ -41,15 +67,11 @@ inline int32_t truncate32(float f)
     return _mm_cvttss_si32(_mm_set_ss(f));
 #elif VEDA_X87
     // Nearest, then one step toward zero where that went away from it: no
-    // switch of the x87's rounding mode. v is f as a float (through memory,
-    // not a wider register value), and the comparisons of it with the
-    // integer are exact.
-    float v = f;
-    __asm__("" : "+m"(v));
-    const int32_t i = nearest32(v);
-    if (i == INT32_MIN) return i;
-    if (v >= 0.0f) return static_cast<float>(i) > v ? i - 1 : i;
-    return static_cast<float>(i) < v ? i + 1 : i;
+    // switch of the x87's rounding mode. Away from zero means above a
+    // positive f or below a negative one, and then the integer has f's sign.
+    const NearestCompared n = nearestcompared(f);
+    if (n.nearest == INT32_MIN) return n.nearest;
+    return n.nearest - (n.below && n.nearest > 0) + (n.above && n.nearest < 0);
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
@@ -119,6 +141,37 @@ inline v4si shiftdown(const v4si& a, int32_t shift) { return a >> shift; }
 
 inline v6si shiftdown(const v6si& a, int32_t shift) { return {a.lo >> shift, a.hi >> shift}; }
 
+// Lane k of v in memory, for code that works on one lane at a time.
+template <class T, class V> inline T& lanein(V& v, int k) { return reinterpret_cast<T*>(&v)[k]; }
+inline float& lane(v4sf& v, int k) { return lanein<float>(v, k); }
+inline const float& lane(const v4sf& v, int k) { return lanein<const float>(v, k); }
+inline float& lane(v6sf& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<float>(v.hi, k - 4); }
+inline const float& lane(const v6sf& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<const float>(v.hi, k - 4); }
+inline int32_t& lane(v4si& v, int k) { return lanein<int32_t>(v, k); }
+inline int32_t& lane(v6si& v, int k) { return k < 4 ? lane(v.lo, k) : lanein<int32_t>(v.hi, k - 4); }
+
+// f(v...) on whole vectors, or on the x87 once per lane k from first to
+// n - 1 with lane k of every v: its eight registers hold one lane's chain of
+// intermediates but not a vector's, so f is written for both (the same
+// operations either way). Outputs are taken by reference; on the x87 only
+// those lanes are written.
+template <int n, int first = 0, class F, class... V> [[gnu::always_inline]] inline void lanewise(F f, V&&... v)
+{
+#if VEDA_X87
+#pragma GCC unroll 6
+    for (int k = first; k < n; ++k) f(lane(v, k)...);
+#else
+    f(v...);
+#endif
+}
+
+// nearest32 of every lane, as lanewise outputs are written.
+inline void storenearest(v4si& out, const v4sf& f) { out = nearestlanes(f); }
+inline void storenearest(v6si& out, const v6sf& f) { out = nearestlanes(f); }
+#if VEDA_X87
+inline void storenearest(int32_t& out, float f) { storenearest32(out, f); }
+#endif
+
 // The low 16 bits of one lane, straight into a general register.
 template <int lane> inline uint32_t low16(const v4si& v)
 {
@@ -147,12 +200,18 @@ inline v4su addsaturate4(v4su a, v4su b)
 }
 
 // The smallest integer >= f (INT32_MIN outside the int32 range), without a
-// rounding instruction: truncation already rounds negative values up, and a
-// float of 2^23 or more is whole, so only a positive fraction needs the +1.
+// rounding instruction: the nearest integer, one up where that is below f
+// (a float of 2^23 or more is whole, and the nearest integer of a smaller
+// one is exact as a float). On the x87 this is far cheaper than truncation.
 inline int32_t ceil32(float f)
 {
-    const int32_t t = truncate32(f);
-    return t != INT32_MIN && static_cast<float>(t) < f ? t + 1 : t;
+#if VEDA_X87
+    const NearestCompared n = nearestcompared(f);
+    return n.nearest != INT32_MIN && n.above ? n.nearest + 1 : n.nearest;
+#else
+    const int32_t n = nearest32(f);
+    return n != INT32_MIN && static_cast<float>(n) < f ? n + 1 : n;
+#endif
 }
 
 inline int32_t wrapadd(int32_t a, int32_t b)

@@ -29,9 +29,9 @@ struct DepthIdRule {
 
     void gradients(const Lanes& dadx) { dq = dadx[0]; }
 
-    void span(int32_t index, int32_t count, const Lanes& start) const
+    void span(int32_t index, int32_t count, const raster::RowStart<DepthIdRule::count>& start) const
     {
-        float q = start[0];
+        float q = start.values()[0];
         for (int32_t i = index; i < index + count; ++i) {
             if (q > depthbuffer[i]) { // an equal depth keeps the earlier face
                 depthbuffer[i] = q;

@@ -2,6 +2,7 @@
 // filler of its object's draw mode; omnilight sprites and their stamps.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "raster/convert.h"
@@ -14,9 +15,37 @@ namespace {
 using raster::nearest32;
 using raster::truncate32;
 
-inline float nonzerodepth(float z) { return z == 0.0f ? 1.0f : z; } // either sign of zero
+// Both replace a float by its bits: the same results as comparing and
+// choosing floats, and on the x87 a few integer instructions instead of a
+// comparison whose flags travel through the status word.
+inline uint32_t bitsof(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
-inline float nonnegative(float light) { return light < 0.0f ? 0.0f : light; }
+inline float frombits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// 1.0 for either sign of zero.
+inline float nonzerodepth(float z)
+{
+    const uint32_t bits = bitsof(z);
+    return frombits(bits << 1 == 0 ? 0x3F800000u : bits);
+}
+
+// 0.0 for a light below zero: the sign bit and a magnitude from the least
+// subnormal to infinity (-0.0 and NaN stay as they are).
+inline float nonnegative(float light)
+{
+    const uint32_t bits = bitsof(light);
+    return frombits(bits - 0x80000001u < 0x7F800000u ? 0u : bits);
+}
 
 // step(i) for the corners i = 0, 1, 2, written out.
 template <class Step>

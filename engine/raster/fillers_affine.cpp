@@ -19,8 +19,9 @@ struct AffineRule {
         dv = static_cast<uint32_t>(raster::nearest32(dadx[1]));
     }
 
-    void span(int32_t index, int32_t count, const Lanes& start) const
+    void span(int32_t index, int32_t count, const raster::RowStart<AffineRule::count>& row) const
     {
+        const Lanes start = row.values();
         uint32_t* __restrict dst = frame + index;
         const uint32_t* __restrict tex = image;
         uint32_t u = static_cast<uint32_t>(raster::nearest32(start[0]));

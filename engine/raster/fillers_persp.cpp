@@ -47,13 +47,8 @@ struct PerspectiveRule {
     int32_t runlength;
     int32_t runshift;
     Lanes dadx = {};
-    Lanes run = {}; // change over one whole run
 
-    void gradients(const Lanes& d)
-    {
-        dadx = d;
-        run = static_cast<float>(runlength) * d;
-    }
+    void gradients(const Lanes& d) { dadx = d; }
 
     // The last (or only) run of fewer than runlength pixels, from the exact
     // values s at its start and the quotients x there: the step is the
@@ -64,6 +59,26 @@ struct PerspectiveRule {
         const Lanes end = x + c * dadx;
         const Lanes e = end * (1.0f / end[0]);
         pixels.draw(dst, n, raster::nearestlanes(s), raster::nearestlanes((e - s) / c));
+    }
+
+    // A short span of n pixels from the carried values start: the exact
+    // quantities at both ends and the step, their change divided by the
+    // pixel count.
+    void shortsteps(Steps& a, Steps& da, int32_t n, const raster::RowStart<count>& row) const
+    {
+        const float c = static_cast<float>(n);
+        const float q = row.edge[0] + row.dadx[0] * row.px;
+        const float z0 = 1.0f / q, z1 = 1.0f / (q + c * dadx[0]);
+        // Lane 0 (q) of the steps is not drawn: the x87 leaves it out.
+        raster::lane(a, 0) = raster::lane(da, 0) = 0;
+        raster::lanewise<count, 1>(
+            [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
+                const auto start = edge + dk * row.px;
+                const auto s = start * z0, e = (start + c * dk) * z1;
+                raster::storenearest(ak, s);
+                raster::storenearest(dak, (e - s) / c);
+            },
+            a, da, row.edge, dadx);
     }
 
     // Short spans wait here and are drawn a batch at a time: the division
@@ -85,44 +100,50 @@ struct PerspectiveRule {
         pendings = 0;
     }
 
-    void span(int32_t index, int32_t left, const Lanes& start)
+    void span(int32_t index, int32_t left, const raster::RowStart<count>& start)
     {
         uint32_t* dst = frame + index;
-        if (left < runlength) { // short span: both divisions at once
-            const float c = static_cast<float>(left);
-            const Lanes end = start + c * dadx;
-            const raster::v4sf z = 1.0f / raster::v4sf{start[0], end[0], start[0], end[0]};
-            const Lanes s = start * z[0], e = end * z[1];
-            const Steps a = raster::nearestlanes(s);
+        if (left < runlength) {
+            Pending& p = pending[pendings++];
+            p.dst = dst;
+            p.n = left;
+            shortsteps(p.a, p.da, left, start);
             // Faces come in depth order, not texture by texture, so the
             // span's texels are often not cached: ask for them now.
-            __builtin_prefetch(pixels.texelat(a));
-            pending[pendings++] = {dst, left, a, raster::nearestlanes((e - s) / c)};
+            __builtin_prefetch(pixels.texelat(p.a));
             if (pendings == maxpending) flush();
-            return;
+        } else {
+            runs(dst, left, start.values());
         }
-        // Whole runs, a batch at a time: the divisions of a batch are
-        // independent of each other and of the pixels, so they overlap.
+    }
+
+    // A span of runlength pixels or more: whole runs, a batch at a time (the
+    // divisions of a batch are independent of each other and of the pixels,
+    // so they overlap), then the rest. Out of line, so that the short spans'
+    // code around the call keeps a small frame.
+    [[gnu::noinline]] void runs(uint32_t* dst, int32_t left, const Lanes& start) const
+    {
         constexpr int32_t batch = 8;
+        const Lanes run = static_cast<float>(runlength) * dadx; // change over one whole run
         Lanes x = start;                  // quotients at the current run end
         Lanes e = start * (1.0f / x[0]); // exact quantities there
         while (left >= runlength) {
-            const int32_t runs = std::min(left >> runshift, batch);
+            const int32_t runcount = std::min(left >> runshift, batch);
             Steps a[batch], da[batch];
-            for (int32_t r = 0; r < runs; ++r) {
+            for (int32_t r = 0; r < runcount; ++r) {
                 const Lanes s = e;
                 x += run;
                 e = x * (1.0f / x[0]);
                 a[r] = raster::nearestlanes(s); // every run restarts from the exact value
                 da[r] = raster::shiftdown(raster::nearestlanes(e - s), runshift); // rounds toward minus infinity
             }
-            for (int32_t r = 0; r < runs; ++r, dst += runlength) {
+            for (int32_t r = 0; r < runcount; ++r, dst += runlength) {
                 if (runlength == 16) // the usual length gets a copy unrolled for it
                     pixels.draw(dst, 16, a[r], da[r]);
                 else
                     pixels.draw(dst, runlength, a[r], da[r]);
             }
-            left -= runs << runshift;
+            left -= runcount << runshift;
         }
         if (left > 0) lastrun(dst, left, e, x);
     }
@@ -137,7 +158,14 @@ void drawperspective(Image32 frame, Pixels pixels, const raster::floatlanes<m + 
     // Carried values: q, then each quantity times q.
     const FaceSetupRecord& f = FaceSetup;
     const raster::v4sf q = 1.0f / raster::v4sf{f.z[0], f.z[1], f.z[2], 1.0f};
-    const raster::floatlanes<m + 1> carried[3] = {corner[0] * q[0], corner[1] * q[1], corner[2] * q[2]};
+    raster::floatlanes<m + 1> carried[3] = {};
+    raster::lanewise<m + 1>(
+        [&](auto& c0, auto& c1, auto& c2, const auto& a0, const auto& a1, const auto& a2) {
+            c0 = a0 * q[0];
+            c1 = a1 * q[1];
+            c2 = a2 * q[2];
+        },
+        carried[0], carried[1], carried[2], corner[0], corner[1], corner[2]);
     PerspectiveRule<m, Pixels> rule{frame, pixels, length, shift};
     raster::walktriangle(rule, carried);
     rule.flush();
@@ -212,9 +240,11 @@ struct FourPixels {
     }
 };
 
+#if !VEDA_X87
 // A LightTable row or texture row index: the integer part of a 16.16 value
 // times 256.
 inline v4su rowof(const v4su& value) { return value >> 8 & 0xFF00; }
+#endif
 
 struct LitPixels { // mode 5: each colour byte through its own light row; lanes (q, u, blue, green, red, v)
     const uint32_t* image;
@@ -224,12 +254,70 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v6si& a,
                                      const raster::v6si& da) const
     {
+#if VEDA_X87
+        drawi386(dst, n, a, da);
+#else
         if (n == 16)
             draw16(dst, a, da);
         else
             drawany(dst, n, a, da);
+#endif
     }
 
+#if VEDA_X87
+    // The DOS build, any n: the i386 has six registers to spare, too few for
+    // the five stepped values, their steps, the texture and the frame, and
+    // the compiler's spills cost more than the pixel itself. Here the values
+    // stay in memory and step there, each table index is one load of a
+    // value's bits 8 to 23 whose low byte is then replaced (bits 16 to 23,
+    // the row, become bits 8 to 15, the column goes below them), and the
+    // table bytes go straight into their places in the pixel.
+    void drawi386(uint32_t* dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
+    {
+        if (n <= 0) return;
+        uint32_t u = static_cast<uint32_t>(a.lo[1]), blue = static_cast<uint32_t>(a.lo[2]);
+        uint32_t green = static_cast<uint32_t>(a.lo[3]), red = static_cast<uint32_t>(a.hi[0]);
+        uint32_t v = static_cast<uint32_t>(a.hi[1]);
+        const uint32_t du = static_cast<uint32_t>(da.lo[1]), dblue = static_cast<uint32_t>(da.lo[2]);
+        const uint32_t dgreen = static_cast<uint32_t>(da.lo[3]), dred = static_cast<uint32_t>(da.hi[0]);
+        const uint32_t dv = static_cast<uint32_t>(da.hi[1]);
+        __asm__ volatile(
+            "1:\n\t"
+            "movzwl 1+%[v], %%eax\n\t" // texel: row from v, column from u
+            "movb 2+%[u], %%al\n\t"
+            "movl (%[tex],%%eax,4), %%ecx\n\t"
+            "movl %%ecx, %%edx\n\t" // dh: the texel's top byte, kept
+            "shrl $16, %%edx\n\t"
+            "movzwl 1+%[red], %%eax\n\t" // byte 2 through red's row
+            "movb %%dl, %%al\n\t"
+            "movb %[table](%%eax), %%dl\n\t"
+            "shll $16, %%edx\n\t"
+            "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's
+            "movb %%cl, %%al\n\t"
+            "movb %[table](%%eax), %%dl\n\t"
+            "movzwl 1+%[green], %%eax\n\t" // byte 1 through green's
+            "movb %%ch, %%al\n\t"
+            "movb %[table](%%eax), %%dh\n\t"
+            "movl %%edx, (%[dst])\n\t"
+            "addl $4, %[dst]\n\t"
+            "addl %[du], %[u]\n\t"
+            "movl %[dv], %%eax\n\t"
+            "addl %%eax, %[v]\n\t"
+            "movl %[dblue], %%eax\n\t"
+            "addl %%eax, %[blue]\n\t"
+            "movl %[dgreen], %%eax\n\t"
+            "addl %%eax, %[green]\n\t"
+            "movl %[dred], %%eax\n\t"
+            "addl %%eax, %[red]\n\t"
+            "decl %[n]\n\t"
+            "jnz 1b"
+            : [dst] "+r"(dst), [n] "+m"(n), [u] "+m"(u), [v] "+m"(v), [blue] "+m"(blue), [green] "+m"(green),
+              [red] "+m"(red)
+            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "m"(dv), [dblue] "m"(dblue),
+              [dgreen] "m"(dgreen), [dred] "m"(dred)
+            : "eax", "ecx", "edx", "cc", "memory");
+    }
+#else
     // One pixel per pass: blue, green, red and v step together in one
     // vector; their integer parts times 256 are the LightTable rows of texel
     // bytes 0, 1, 2 and the texture row.
@@ -288,6 +376,7 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             dst[j] = (t & 0xFF000000) | r << 16 | g << 8 | b; // the top byte stays the texel's
         }
     }
+#endif
 };
 
 struct GlassPixels { // mode 10: one grey light row, then half texel plus half frame; lanes (q, u, v, green)

@@ -6,6 +6,47 @@
 #include "raster/convert.h"
 #include "raster/raster.h"
 
+#if VEDA_X87
+namespace {
+
+// One row of n > 0 pixels in the DOS build, from column u of texrow stepped
+// by step: each colour byte added with the processor's byte adds, the carry
+// turned into 255 (sbb, or), the top byte 0. About two thirds of the
+// instructions of the four-byte-lane formula on the i386's few registers.
+void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, int32_t n)
+{
+    __asm__ volatile(
+        "1:\n\t"
+        "movzbl %[column], %%edx\n\t" // the texel column: u's bits 16 to 23
+        "movl (%[tex],%%edx,4), %%eax\n\t"
+        "movl (%[dst]), %%ebx\n\t"
+        "addb %%bl, %%al\n\t" // byte 0
+        "sbbb %%cl, %%cl\n\t"
+        "orb %%cl, %%al\n\t"
+        "addb %%bh, %%ah\n\t" // byte 1
+        "sbbb %%cl, %%cl\n\t"
+        "orb %%cl, %%ah\n\t"
+        "rorl $16, %%eax\n\t" // byte 2, then the top byte cleared
+        "rorl $16, %%ebx\n\t"
+        "addb %%bl, %%al\n\t"
+        "sbbb %%cl, %%cl\n\t"
+        "orb %%cl, %%al\n\t"
+        "movb $0, %%ah\n\t"
+        "rorl $16, %%eax\n\t"
+        "movl %%eax, (%[dst])\n\t"
+        "addl $4, %[dst]\n\t"
+        "movl %[step], %%edx\n\t"
+        "addl %%edx, %[u]\n\t"
+        "decl %[n]\n\t"
+        "jnz 1b"
+        : [dst] "+r"(dst), [u] "+m"(u), [n] "+m"(n)
+        : [column] "m"(reinterpret_cast<const uint8_t*>(&u)[2]), [tex] "r"(texrow), [step] "m"(step)
+        : "eax", "ebx", "ecx", "edx", "cc", "memory");
+}
+
+} // namespace
+#endif
+
 void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float h)
 {
     using raster::nearest32;
@@ -46,6 +87,9 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
         uint32_t* __restrict dst = frame + (y0 + r) * width + (x0 + firstcol);
         const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
         uint32_t u = ustart;
+#if VEDA_X87
+        addrow(dst, texrow, u, step, n);
+#else
         int32_t j = 0;
         for (; j + 4 <= n; j += 4, u += 4 * step) { // four pixels per pass
             const raster::v4su texels = {texrow[(u >> 16) & 0xFF], texrow[((u + step) >> 16) & 0xFF],
@@ -58,6 +102,7 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
         }
         for (; j < n; ++j, u += step)
             dst[j] = raster::addsaturate4(raster::v4su{texrow[(u >> 16) & 0xFF]}, raster::v4su{dst[j]})[0];
+#endif
         v += static_cast<uint32_t>(dv);
     }
 }

@@ -10,9 +10,9 @@
 //   using Lanes = floatlanes<count>;
 //   void gradients(const Lanes& dadx);
 //       their per-pixel steps along a row, once per triangle before any span
-//   void span(int32_t index, int32_t count, const Lanes& start);
+//   void span(int32_t index, int32_t count, const RowStart<count>& start);
 //       count > 0 pixels from frame index `index` on, the carried values at
-//       the first pixel's centre in start
+//       the first pixel's centre being start.values()
 //
 // The carried values are interpolated linearly in screen space, all of them
 // at once in the lanes of one vector: lane k of corner[i] is value k at
@@ -30,6 +30,22 @@
 #include "raster/raster.h"
 
 namespace raster {
+
+// A span's first pixel centre, px pixels right of where the row meets the
+// left edge: the carried values there are edge + dadx * px. A rule takes
+// them whole (values()) or computes them within its own lane by lane work.
+template <int n> struct RowStart {
+    const floatlanes<n>& edge;
+    const floatlanes<n>& dadx;
+    float px;
+
+    floatlanes<n> values() const
+    {
+        floatlanes<n> start = {};
+        lanewise<n>([&](auto& s, const auto& e, const auto& d) { s = e + d * px; }, start, edge, dadx);
+        return start;
+    }
+};
 
 template <class Rule>
 void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
@@ -62,18 +78,37 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
 
     // Long edge top -> bot, and which side it is at the middle corner's row.
     const int32_t slong = nearest32(static_cast<float>(wrapsub(fx[bot], fx[top])) / dytb);
-    const Lanes dlong = (corner[bot] - corner[top]) / dytb;
     const float xmidlong = static_cast<float>(fx[top]) + static_cast<float>(slong) * dytm;
     const float w = static_cast<float>(fx[mid]) - xmidlong;
     if (w == 0.0f) return; // collinear
     const bool longleft = w > 0.0f;
 
-    const Lanes amidlong = corner[top] + dlong * dytm;
-    const Lanes dadx = (corner[mid] - amidlong) * 65536.0f / w;
+    // The values' steps down the long edge and along a row: across the
+    // triangle at the middle corner's row, from the long edge to that corner.
+    Lanes dlong = {}, dadx = {};
+    lanewise<Rule::count>(
+        [&](auto& dl, auto& dx, const auto& ctop, const auto& cmid, const auto& cbot) {
+            dl = (cbot - ctop) / dytb;
+            const auto amidlong = ctop + dl * dytm;
+            dx = (cmid - amidlong) * 65536.0f / w;
+        },
+        dlong, dadx, corner[top], corner[mid], corner[bot]);
     rule.gradients(dadx);
 
     int32_t xl = 0, xr = 0, sl = 0, sr = 0;
     Lanes edge = {}, dady = {};
+    // The left edge's step and its values at the first row from corner c0.
+    auto placeedge = [&](const Lanes& c0, float p) {
+        lanewise<Rule::count>([&](auto& e, const auto& a, const auto& d) { e = a + d * p; }, edge, c0, dady);
+    };
+    auto placeleft = [&](const Lanes& c0, const Lanes& c1, float dy, float p) {
+        lanewise<Rule::count>(
+            [&](auto& d, auto& e, const auto& a, const auto& b) {
+                d = (b - a) / dy;
+                e = a + d * p;
+            },
+            dady, edge, c0, c1);
+    };
 
     auto drawrow = [&](int32_t r) {
         int32_t xs = ceil16(xl);
@@ -85,13 +120,13 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
         }
         const int32_t xe = std::min(ceil16(xr), width);
         if (xe <= xs) return;
-        rule.span(r * width + xs, xe - xs, edge + dadx * px);
+        rule.span(r * width + xs, xe - xs, RowStart<Rule::count>{edge, dadx, px});
     };
     // Rows above the frame still step the edges, so clipping changes no value.
     auto steprow = [&] {
         xl = wrapadd(xl, sl);
         xr = wrapadd(xr, sr);
-        edge += dady;
+        lanewise<Rule::count>([](auto& e, const auto& d) { e += d; }, edge, dady);
     };
 
     // Upper part: rows cytop up to cymid (exclusive).
@@ -102,14 +137,14 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
             sl = slong;
             sr = sshort;
             dady = dlong;
+            placeedge(corner[top], py);
         } else {
             sl = sshort;
             sr = slong;
-            dady = (corner[mid] - corner[top]) / dytm;
+            placeleft(corner[top], corner[mid], dytm, py);
         }
         xl = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sl) * py);
         xr = truncate32(static_cast<float>(fx[top]) + static_cast<float>(sr) * py);
-        edge = corner[top] + dady * py;
     } else {
         // No upper rows: place the long edge only; the lower part sets the short one.
         const int32_t xlong = truncate32(static_cast<float>(fx[top]) + static_cast<float>(slong) * py);
@@ -117,7 +152,7 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
             xl = xlong;
             sl = slong;
             dady = dlong;
-            edge = corner[top] + dady * py;
+            placeedge(corner[top], py);
         } else {
             xr = xlong;
             sr = slong;
@@ -136,8 +171,7 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
     if (!longleft) {
         sl = smb;
         xl = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
-        dady = (corner[bot] - corner[mid]) / dymb;
-        edge = corner[mid] + dady * pm;
+        placeleft(corner[mid], corner[bot], dymb, pm);
     } else {
         sr = smb;
         xr = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
