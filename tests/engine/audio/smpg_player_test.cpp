@@ -45,6 +45,20 @@ int16_t word(const uint8_t* at)
     return v;
 }
 
+// Fresh soundtrack samples, stereo or mono, for `rate` frames a second
+// (300 seconds of them), made without their console lines; the samples made.
+std::vector<SoundSample*> quietoutput(bool stereo, uint32_t rate)
+{
+    reset_soundtrack_player();
+    EngineSettings.stereo = stereo;
+    SmpgOutput.rate = rate;
+    {
+        support::ConsoleCapture quiet;
+        smpg_setup_output();
+    }
+    return stereo ? std::vector{SmpgOutput.left, SmpgOutput.right} : std::vector{SmpgOutput.mono};
+}
+
 using SmpgStreamTest = SmpgTest;
 
 TEST_F(SmpgStreamTest, LoadHoldsTheWholeFileAndFreeForgetsIt)
@@ -322,15 +336,7 @@ TEST_F(SmpgTest, WritesStopAtTheCapacity)
 {
     for (bool stereo : {true, false}) {
         SCOPED_TRACE(stereo ? "stereo" : "mono");
-        reset_soundtrack_player();
-        EngineSettings.stereo = stereo;
-        SmpgOutput.rate = 10; // 3000 frames
-        {
-            support::ConsoleCapture quiet;
-            smpg_setup_output();
-        }
-        std::vector<SoundSample*> made = stereo ? std::vector{SmpgOutput.left, SmpgOutput.right}
-                                                : std::vector{SmpgOutput.mono};
+        const std::vector<SoundSample*> made = quietoutput(stereo, 10); // 3000 frames
         for (SoundSample* s : made)
             std::memset(s->data, 0x77, 6000 + sample_tail_bytes);
         PcmBlock block = block16([](uint32_t) { return int16_t{1000}; }, [](uint32_t) { return int16_t{1000}; });
@@ -352,13 +358,7 @@ TEST_F(SmpgTest, TrimKeepsTheStoredFramesAndTakesNoMore)
 {
     for (bool stereo : {true, false}) {
         SCOPED_TRACE(stereo ? "stereo" : "mono");
-        reset_soundtrack_player();
-        EngineSettings.stereo = stereo;
-        SmpgOutput.rate = 100; // 30000 frames
-        {
-            support::ConsoleCapture quiet;
-            smpg_setup_output();
-        }
+        const std::vector<SoundSample*> made = quietoutput(stereo, 100); // 30000 frames
         PcmBlock block = block16([](uint32_t i) { return int16_t(i); }, [](uint32_t i) { return int16_t(-i); });
         smpg_write_pcm(&block, static_cast<int>(pcm_block_bytes));
         const int32_t stored = EngineSettings.streamframes;
@@ -366,7 +366,7 @@ TEST_F(SmpgTest, TrimKeepsTheStoredFramesAndTakesNoMore)
         EXPECT_EQ(SmpgOutput.capacity, static_cast<uint32_t>(stored));
         smpg_write_pcm(&block, static_cast<int>(pcm_block_bytes));
         EXPECT_EQ(EngineSettings.streamframes, stored);
-        for (SoundSample* s : stereo ? std::vector{SmpgOutput.left, SmpgOutput.right} : std::vector{SmpgOutput.mono}) {
+        for (SoundSample* s : made) {
             EXPECT_EQ(s->end - s->data, 2 * stored);
             EXPECT_EQ(word(s->data + 2 * 100), stereo && s == SmpgOutput.right ? -100 : (stereo ? 100 : 0));
         }
