@@ -47,6 +47,23 @@ inline NearestCompared nearestcompared(float f)
 }
 #endif
 
+#if VEDA_X87
+// While one lives, the x87 rounds every result to float's 24-bit mantissa,
+// as float arithmetic does (the program otherwise runs at 53 bits).
+struct FloatPrecision {
+    uint16_t saved;
+    FloatPrecision()
+    {
+        __asm__ volatile("fnstcw %0" : "=m"(saved));
+        const uint16_t single = saved & ~0x0300;
+        __asm__ volatile("fldcw %0" : : "m"(single));
+    }
+    ~FloatPrecision() { __asm__ volatile("fldcw %0" : : "m"(saved)); }
+    FloatPrecision(const FloatPrecision&) = delete;
+    FloatPrecision& operator=(const FloatPrecision&) = delete;
+};
+#endif
+
 inline int32_t nearest32(float f)
 {
 #if VEDA_SSE2

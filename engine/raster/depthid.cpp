@@ -84,7 +84,8 @@ void freedepthid()
 void face_depthid(Image32 frame, uint32_t value, int32_t faceno)
 {
     if (!buffersmatch()) return;
-    const DepthIdRule::Lanes corner[3] = {{1.0f / FaceSetup.z[0]}, {1.0f / FaceSetup.z[1]}, {1.0f / FaceSetup.z[2]}};
     DepthIdRule rule{frame, value, faceno};
-    raster::walktriangle(rule, corner);
+    raster::walktriangle(rule, [](DepthIdRule::Lanes (&corner)[3]) {
+        for (int i = 0; i < 3; ++i) corner[i] = DepthIdRule::Lanes{1.0f / FaceSetup.z[i]};
+    });
 }

@@ -38,8 +38,9 @@ struct AffineRule {
 
 void face_affine(Image32 frame, Image32 image)
 {
-    const FaceSetupRecord& f = FaceSetup;
-    const AffineRule::Lanes corner[3] = {{f.u[0], f.v[0]}, {f.u[1], f.v[1]}, {f.u[2], f.v[2]}};
     AffineRule rule{frame, image};
-    raster::walktriangle(rule, corner);
+    raster::walktriangle(rule, [](AffineRule::Lanes (&corner)[3]) {
+        const FaceSetupRecord& f = FaceSetup;
+        for (int i = 0; i < 3; ++i) corner[i] = AffineRule::Lanes{f.u[i], f.v[i]};
+    });
 }

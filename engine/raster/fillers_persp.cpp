@@ -8,6 +8,7 @@
 // textures and LightTable.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/settings.h"
 #include "image/tables.h"
@@ -63,14 +64,24 @@ struct PerspectiveRule {
 
     // A short span of n pixels from the carried values start: the exact
     // quantities at both ends and the step, their change divided by the
-    // pixel count.
+    // pixel count. One pixel takes no step, so it gets none.
     void shortsteps(Steps& a, Steps& da, int32_t n, const raster::RowStart<count>& row) const
     {
-        const float c = static_cast<float>(n);
         const float q = row.edge[0] + row.dadx[0] * row.px;
-        const float z0 = 1.0f / q, z1 = 1.0f / (q + c * dadx[0]);
+        const float z0 = 1.0f / q;
         // Lane 0 (q) of the steps is not drawn: the x87 leaves it out.
         raster::lane(a, 0) = raster::lane(da, 0) = 0;
+        if (n == 1) {
+            raster::lanewise<count, 1>(
+                [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
+                    raster::storenearest(ak, (edge + dk * row.px) * z0);
+                    dak = std::remove_reference_t<decltype(dak)>{};
+                },
+                a, da, row.edge, dadx);
+            return;
+        }
+        const float c = static_cast<float>(n);
+        const float z1 = 1.0f / (q + c * dadx[0]);
         raster::lanewise<count, 1>(
             [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
                 const auto start = edge + dk * row.px;
@@ -81,6 +92,9 @@ struct PerspectiveRule {
             a, da, row.edge, dadx);
     }
 
+#if VEDA_X87
+    void flush() {} // short spans are drawn at once
+#else
     // Short spans wait here and are drawn a batch at a time: the division
     // chains of a batch's rows are independent of each other and of the
     // pixels, so they overlap instead of each waiting for the one before.
@@ -99,22 +113,31 @@ struct PerspectiveRule {
         for (int32_t i = 0; i < pendings; ++i) pixels.draw(pending[i].dst, pending[i].n, pending[i].a, pending[i].da);
         pendings = 0;
     }
+#endif
 
     void span(int32_t index, int32_t left, const raster::RowStart<count>& start)
     {
         uint32_t* dst = frame + index;
-        if (left < runlength) {
-            Pending& p = pending[pendings++];
-            p.dst = dst;
-            p.n = left;
-            shortsteps(p.a, p.da, left, start);
-            // Faces come in depth order, not texture by texture, so the
-            // span's texels are often not cached: ask for them now.
-            __builtin_prefetch(pixels.texelat(p.a));
-            if (pendings == maxpending) flush();
-        } else {
+        if (left >= runlength) {
             runs(dst, left, start.values());
+            return;
         }
+#if VEDA_X87
+        // The x87 overlaps no division with other work, so a batch would
+        // only cost its copies: the span is drawn at once.
+        Steps a, da;
+        shortsteps(a, da, left, start);
+        pixels.draw(dst, left, a, da);
+#else
+        Pending& p = pending[pendings++];
+        p.dst = dst;
+        p.n = left;
+        shortsteps(p.a, p.da, left, start);
+        // Faces come in depth order, not texture by texture, so the span's
+        // texels are often not cached: ask for them now.
+        __builtin_prefetch(pixels.texelat(p.a));
+        if (pendings == maxpending) flush();
+#endif
     }
 
     // A span of runlength pixels or more: whole runs, a batch at a time (the
@@ -149,25 +172,31 @@ struct PerspectiveRule {
     }
 };
 
-// corner[i] holds 1 in lane 0 and corner i's quantities in the lanes after.
-template <int m, class Pixels>
-void drawperspective(Image32 frame, Pixels pixels, const raster::floatlanes<m + 1> (&corner)[3])
+// quantities(corner) fills corner[i] with 1 in lane 0 and corner i's
+// quantities in the lanes after.
+template <int m, class Pixels, class Quantities>
+void drawperspective(Image32 frame, Pixels pixels, Quantities quantities)
 {
     int32_t length, shift;
     if (!runsettings(length, shift)) return;
-    // Carried values: q, then each quantity times q.
-    const FaceSetupRecord& f = FaceSetup;
-    const raster::v4sf q = 1.0f / raster::v4sf{f.z[0], f.z[1], f.z[2], 1.0f};
-    raster::floatlanes<m + 1> carried[3] = {};
-    raster::lanewise<m + 1>(
-        [&](auto& c0, auto& c1, auto& c2, const auto& a0, const auto& a1, const auto& a2) {
-            c0 = a0 * q[0];
-            c1 = a1 * q[1];
-            c2 = a2 * q[2];
-        },
-        carried[0], carried[1], carried[2], corner[0], corner[1], corner[2]);
+#if VEDA_X87
+    const raster::FloatPrecision precision;
+#endif
     PerspectiveRule<m, Pixels> rule{frame, pixels, length, shift};
-    raster::walktriangle(rule, carried);
+    // Carried values: q, then each quantity times q.
+    raster::walktriangle(rule, [&](raster::floatlanes<m + 1> (&carried)[3]) {
+        const FaceSetupRecord& f = FaceSetup;
+        const raster::v4sf q = 1.0f / raster::v4sf{f.z[0], f.z[1], f.z[2], 1.0f};
+        raster::floatlanes<m + 1> corner[3];
+        quantities(corner);
+        raster::lanewise<m + 1>(
+            [&](auto& c0, auto& c1, auto& c2, const auto& a0, const auto& a1, const auto& a2) {
+                c0 = a0 * q[0];
+                c1 = a1 * q[1];
+                c2 = a2 * q[2];
+            },
+            carried[0], carried[1], carried[2], corner[0], corner[1], corner[2]);
+    });
     rule.flush();
 }
 
@@ -410,24 +439,24 @@ struct GlassPixels { // mode 10: one grey light row, then half texel plus half f
 
 void face_persp(Image32 frame, Image32 image)
 {
-    const FaceSetupRecord& f = FaceSetup;
-    const raster::v4sf corner[3] = {{1.0f, f.u[0], f.v[0]}, {1.0f, f.u[1], f.v[1]}, {1.0f, f.u[2], f.v[2]}};
-    drawperspective<2>(frame, TexturePixels{image}, corner);
+    drawperspective<2>(frame, TexturePixels{image}, [](raster::v4sf (&corner)[3]) {
+        const FaceSetupRecord& f = FaceSetup;
+        for (int i = 0; i < 3; ++i) corner[i] = raster::v4sf{1.0f, f.u[i], f.v[i]};
+    });
 }
 
 void face_lit(Image32 frame, Image32 image)
 {
-    const FaceSetupRecord& f = FaceSetup;
-    const raster::v6sf corner[3] = {{{1.0f, f.u[0], f.blue[0], f.green[0]}, {f.red[0], f.v[0]}},
-                                    {{1.0f, f.u[1], f.blue[1], f.green[1]}, {f.red[1], f.v[1]}},
-                                    {{1.0f, f.u[2], f.blue[2], f.green[2]}, {f.red[2], f.v[2]}}};
-    drawperspective<5>(frame, LitPixels{image}, corner);
+    drawperspective<5>(frame, LitPixels{image}, [](raster::v6sf (&corner)[3]) {
+        const FaceSetupRecord& f = FaceSetup;
+        for (int i = 0; i < 3; ++i) corner[i] = raster::v6sf{{1.0f, f.u[i], f.blue[i], f.green[i]}, {f.red[i], f.v[i]}};
+    });
 }
 
 void face_glass(Image32 frame, Image32 image)
 {
-    const FaceSetupRecord& f = FaceSetup;
-    const raster::v4sf corner[3] = {
-        {1.0f, f.u[0], f.v[0], f.green[0]}, {1.0f, f.u[1], f.v[1], f.green[1]}, {1.0f, f.u[2], f.v[2], f.green[2]}};
-    drawperspective<3>(frame, GlassPixels{image}, corner);
+    drawperspective<3>(frame, GlassPixels{image}, [](raster::v4sf (&corner)[3]) {
+        const FaceSetupRecord& f = FaceSetup;
+        for (int i = 0; i < 3; ++i) corner[i] = raster::v4sf{1.0f, f.u[i], f.v[i], f.green[i]};
+    });
 }

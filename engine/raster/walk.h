@@ -14,6 +14,10 @@
 //       count > 0 pixels from frame index `index` on, the carried values at
 //       the first pixel's centre being start.values()
 //
+// walktriangle(rule, corners) calls corners(corner) only for a face that
+// passes its rejection tests, so a filler's set-up of the carried values is
+// not spent on faces that cover no pixel centre.
+//
 // The carried values are interpolated linearly in screen space, all of them
 // at once in the lanes of one vector: lane k of corner[i] is value k at
 // corner i. Every lane gets exactly the float operations, in exactly the
@@ -47,8 +51,8 @@ template <int n> struct RowStart {
     }
 };
 
-template <class Rule>
-void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
+template <class Rule, class Corners>
+void walktriangle(Rule& rule, Corners corners)
 {
     using Lanes = floatlanes<Rule::count>;
     FaceSetupRecord& f = FaceSetup;
@@ -69,6 +73,8 @@ void walktriangle(Rule& rule, const floatlanes<Rule::count> (&corner)[3])
     if (cx[0] < 0 && cx[1] < 0 && cx[2] < 0) return;
     if (cx[0] >= width && cx[1] >= width && cx[2] >= width) return;
 
+    Lanes corner[3];
+    corners(corner);
     for (int i = 0; i < 3; ++i) f.fx[i] = truncate32(f.x[i] * 65536.0f);
     const int32_t* fx = f.fx;
 
