@@ -297,10 +297,11 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     // The DOS build, any n: the i386 has six registers to spare, too few for
     // the five stepped values, their steps, the texture and the frame, and
     // the compiler's spills cost more than the pixel itself. Here the values
-    // stay in memory and step there, each table index is one load of a
-    // value's bits 8 to 23 whose low byte is then replaced (bits 16 to 23,
-    // the row, become bits 8 to 15, the column goes below them), and the
-    // table bytes go straight into their places in the pixel.
+    // stay in memory and step there (u's and v's steps in registers), each
+    // table index is one load of a value's bits 8 to 23 whose low byte is
+    // then replaced (bits 16 to 23, the row, become bits 8 to 15, the
+    // column goes below them), and each table byte replaces its texel byte
+    // in place: the texel is turned half way round for byte 2 and back.
     void drawi386(uint32_t* dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
     {
         if (n <= 0) return;
@@ -315,23 +316,21 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "movzwl 1+%[v], %%eax\n\t" // texel: row from v, column from u
             "movb 2+%[u], %%al\n\t"
             "movl (%[tex],%%eax,4), %%ecx\n\t"
-            "movl %%ecx, %%edx\n\t" // dh: the texel's top byte, kept
-            "shrl $16, %%edx\n\t"
+            "rorl $16, %%ecx\n\t" // cl: byte 2, ch: the top byte, kept
             "movzwl 1+%[red], %%eax\n\t" // byte 2 through red's row
-            "movb %%dl, %%al\n\t"
-            "movb %[table](%%eax), %%dl\n\t"
-            "shll $16, %%edx\n\t"
+            "movb %%cl, %%al\n\t"
+            "movb %[table](%%eax), %%cl\n\t"
+            "rorl $16, %%ecx\n\t"
             "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's
             "movb %%cl, %%al\n\t"
-            "movb %[table](%%eax), %%dl\n\t"
+            "movb %[table](%%eax), %%cl\n\t"
             "movzwl 1+%[green], %%eax\n\t" // byte 1 through green's
             "movb %%ch, %%al\n\t"
-            "movb %[table](%%eax), %%dh\n\t"
-            "movl %%edx, (%[dst])\n\t"
+            "movb %[table](%%eax), %%ch\n\t"
+            "movl %%ecx, (%[dst])\n\t"
             "addl $4, %[dst]\n\t"
             "addl %[du], %[u]\n\t"
-            "movl %[dv], %%eax\n\t"
-            "addl %%eax, %[v]\n\t"
+            "addl %[dv], %[v]\n\t"
             "movl %[dblue], %%eax\n\t"
             "addl %%eax, %[blue]\n\t"
             "movl %[dgreen], %%eax\n\t"
@@ -342,9 +341,9 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "jnz 1b"
             : [dst] "+r"(dst), [n] "+m"(n), [u] "+m"(u), [v] "+m"(v), [blue] "+m"(blue), [green] "+m"(green),
               [red] "+m"(red)
-            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "m"(dv), [dblue] "m"(dblue),
+            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "d"(dv), [dblue] "m"(dblue),
               [dgreen] "m"(dgreen), [dred] "m"(dred)
-            : "eax", "ecx", "edx", "cc", "memory");
+            : "eax", "ecx", "cc", "memory");
     }
 #else
     // One pixel per pass: blue, green, red and v step together in one
