@@ -116,17 +116,20 @@ void walktriangle(Rule& rule, Corners corners)
             dady, edge, c0, c1);
     };
 
-    auto drawrow = [&](int32_t r) {
-        int32_t xs = ceil16(xl);
+    // Row r's span from pixel xs (before the left clip) to xe (exclusive,
+    // clipped), not empty: tested by the caller, so empty rows cost no call.
+    auto drawrow = [&](int32_t r, int32_t xs, int32_t xe) {
         float px = static_cast<float>(wrapsub(static_cast<int32_t>(static_cast<uint32_t>(xs) << 16), xl)) /
                    65536.0f;
         if (xs < 0) { // left clip: the values advance across the clipped pixels
             px = px - static_cast<float>(xs);
             xs = 0;
         }
-        const int32_t xe = std::min(ceil16(xr), width);
-        if (xe <= xs) return;
         rule.span(r * width + xs, xe - xs, RowStart<Rule::count>{edge, dadx, px});
+    };
+    auto row = [&](int32_t r) {
+        const int32_t xs = ceil16(xl), xe = std::min(ceil16(xr), width);
+        if (r >= 0 && xe > std::max(xs, 0)) drawrow(r, xs, xe);
     };
     // Rows above the frame still step the edges, so clipping changes no value.
     auto steprow = [&] {
@@ -166,7 +169,7 @@ void walktriangle(Rule& rule, Corners corners)
     }
     for (int32_t r = cytop; r < cymid; ++r) {
         if (r >= height) return;
-        if (ceil16(xr) > 0 && r >= 0) drawrow(r);
+        row(r);
         steprow();
     }
 
@@ -183,7 +186,7 @@ void walktriangle(Rule& rule, Corners corners)
         xr = truncate32(static_cast<float>(fx[mid]) + static_cast<float>(smb) * pm);
     }
     for (int32_t r = cymid; r <= cybot && r < height; ++r) {
-        if (ceil16(xr) > 0 && r >= 0) drawrow(r);
+        row(r);
         steprow();
     }
 }
