@@ -13,12 +13,15 @@ namespace {
 // by step: each colour byte added with the processor's byte adds, the carry
 // turned into 255 (sbb, or), the top byte 0. About two thirds of the
 // instructions of the four-byte-lane formula on the i386's few registers.
+// A zero texel (a third or more of a flare image) only clears the top byte.
 void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, int32_t n)
 {
     __asm__ volatile(
         "1:\n\t"
         "movzbl %[column], %%edx\n\t" // the texel column: u's bits 16 to 23
         "movl (%[tex],%%edx,4), %%eax\n\t"
+        "testl %%eax, %%eax\n\t"
+        "jz 2f\n\t"
         "movl (%[dst]), %%ebx\n\t"
         "addb %%bl, %%al\n\t" // byte 0
         "sbbb %%cl, %%cl\n\t"
@@ -34,6 +37,10 @@ void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, in
         "movb $0, %%ah\n\t"
         "rorl $16, %%eax\n\t"
         "movl %%eax, (%[dst])\n\t"
+        "jmp 3f\n"
+        "2:\n\t"
+        "movb $0, 3(%[dst])\n"
+        "3:\n\t"
         "addl $4, %[dst]\n\t"
         "movl %[step], %%edx\n\t"
         "addl %%edx, %[u]\n\t"
