@@ -125,9 +125,13 @@ struct PerspectiveRule {
 #if VEDA_X87
         // The x87 overlaps no division with other work, so a batch would
         // only cost its copies: the span is drawn at once.
-        Steps a, da;
-        shortsteps(a, da, left, start);
-        pixels.draw(dst, left, a, da);
+        if constexpr (requires { pixels.drawshort(dst, left, start, dadx); }) {
+            pixels.drawshort(dst, left, start, dadx); // shortsteps and draw in one
+        } else {
+            Steps a, da;
+            shortsteps(a, da, left, start);
+            pixels.draw(dst, left, a, da);
+        }
 #else
         Pending& p = pending[pendings++];
         p.dst = dst;
@@ -344,6 +348,118 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "d"(dv), [dblue] "m"(dblue),
               [dgreen] "m"(dgreen), [dred] "m"(dred)
             : "eax", "ecx", "cc", "memory");
+    }
+
+    // A short span of n pixels (the DOS build, under FloatPrecision): the
+    // start values and steps exactly as PerspectiveRule::shortsteps computes
+    // them, each operation rounded to float by the precision control and
+    // converted from its register, then drawi386's pixels. In the compiler's
+    // code the shuffling of x87 registers and the copies into the pixel
+    // loop's operands cost more than the arithmetic.
+    void drawshort(uint32_t* dst, int32_t n, const raster::RowStart<6>& row, const raster::v6sf& dadx) const
+    {
+        // a (u, blue, green, red, v) at offsets 0 to 16, their steps at 20 to 36.
+        struct {
+            int32_t a[5], da[5];
+        } s;
+        const float* edge = &raster::lane(row.edge, 0);
+        const float* step = &raster::lane(dadx, 0);
+        const float px = row.px;
+        const uint32_t* tex = image;
+        int32_t count = n;
+        __asm__ volatile(
+            // q = edge0 + dadx0 * px, z0 = 1 / q
+            "flds %[px]\n\t"              // px
+            "flds (%%edi)\n\t"            // dq px
+            "fmul %%st(1), %%st\n\t"
+            "fadds (%%esi)\n\t"           // q px
+            "fld1\n\t"
+            "fdiv %%st(1), %%st\n\t"      // z0 q px
+            "cmpl $1, %[n]\n\t"
+            "je 3f\n\t"
+            // z1 = 1 / (q + c * dadx0), c = n
+            "fildl %[n]\n\t"              // c z0 q px
+            "flds (%%edi)\n\t"
+            "fmul %%st(1), %%st\n\t"
+            "fadd %%st(3), %%st\n\t"      // q+c*dq c z0 q px
+            "fld1\n\t"
+            "fdiv %%st(1), %%st\n\t"      // z1 q+c*dq c z0 q px
+            "fstp %%st(1)\n\t"            // z1 c z0 q px
+            "fxch %%st(3)\n\t"
+            "fstp %%st(0)\n\t"            // c z0 z1 px
+            // lane k: start = edge + d * px, s = start * z0,
+            // e = (start + c * d) * z1, a = nearest(s), da = nearest((e - s) / c)
+            ".irp k, 1, 2, 3, 4, 5\n\t"
+            "flds 4*\\k(%%edi)\n\t"     // d c z0 z1 px
+            "fld %%st(0)\n\t"
+            "fmul %%st(5), %%st\n\t"
+            "fadds 4*\\k(%%esi)\n\t"    // start d c z0 z1 px
+            "fxch %%st(1)\n\t"
+            "fmul %%st(2), %%st\n\t"
+            "fadd %%st(1), %%st\n\t"
+            "fmul %%st(4), %%st\n\t"      // e start c z0 z1 px
+            "fxch %%st(1)\n\t"
+            "fmul %%st(3), %%st\n\t"      // s e c z0 z1 px
+            "fistl 4*\\k-4+%[s]\n\t"
+            "fsubr %%st(1), %%st\n\t"     // e-s e c z0 z1 px
+            "fdiv %%st(2), %%st\n\t"
+            "fistpl 4*\\k+16+%[s]\n\t"
+            "fstp %%st(0)\n\t"            // c z0 z1 px
+            ".endr\n\t"
+            "fstp %%st(0)\n\t"
+            "fstp %%st(0)\n\t"
+            "fstp %%st(0)\n\t"
+            "fstp %%st(0)\n\t"
+            "jmp 4f\n"
+            // one pixel takes no step: a only
+            "3:\n\t"
+            "fstp %%st(1)\n\t"            // z0 px
+            ".irp k, 1, 2, 3, 4, 5\n\t"
+            "flds 4*\\k(%%edi)\n\t"
+            "fmul %%st(2), %%st\n\t"
+            "fadds 4*\\k(%%esi)\n\t"
+            "fmul %%st(1), %%st\n\t"
+            "fistpl 4*\\k-4+%[s]\n\t"
+            ".endr\n\t"
+            "fstp %%st(0)\n\t"
+            "fstp %%st(0)\n"
+            // the pixels, as drawi386
+            "4:\n\t"
+            "movl %[tex], %%esi\n\t"
+            "movl %[dst], %%edi\n\t"
+            "movl 20+%[s], %%ebx\n\t"     // du
+            "movl 36+%[s], %%edx\n"        // dv
+            "1:\n\t"
+            "movzwl 17+%[s], %%eax\n\t"   // texel: row from v, column from u
+            "movb 2+%[s], %%al\n\t"
+            "movl (%%esi,%%eax,4), %%ecx\n\t"
+            "rorl $16, %%ecx\n\t"
+            "movzwl 13+%[s], %%eax\n\t"   // byte 2 through red's row
+            "movb %%cl, %%al\n\t"
+            "movb %[table](%%eax), %%cl\n\t"
+            "rorl $16, %%ecx\n\t"
+            "movzwl 5+%[s], %%eax\n\t"    // byte 0 through blue's
+            "movb %%cl, %%al\n\t"
+            "movb %[table](%%eax), %%cl\n\t"
+            "movzwl 9+%[s], %%eax\n\t"    // byte 1 through green's
+            "movb %%ch, %%al\n\t"
+            "movb %[table](%%eax), %%ch\n\t"
+            "movl %%ecx, (%%edi)\n\t"
+            "addl $4, %%edi\n\t"
+            "addl %%ebx, %[s]\n\t"
+            "addl %%edx, 16+%[s]\n\t"
+            "movl 24+%[s], %%eax\n\t"
+            "addl %%eax, 4+%[s]\n\t"
+            "movl 28+%[s], %%eax\n\t"
+            "addl %%eax, 8+%[s]\n\t"
+            "movl 32+%[s], %%eax\n\t"
+            "addl %%eax, 12+%[s]\n\t"
+            "decl %[n]\n\t"
+            "jnz 1b"
+            : [s] "=m"(s), [n] "+m"(count), "+S"(edge), "+D"(step)
+            : [px] "m"(px), [tex] "m"(tex), [dst] "m"(dst), [table] "m"(LightTable)
+            : "eax", "ebx", "ecx", "edx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
+              "st(6)", "st(7)");
     }
 #else
     // One pixel per pass: blue, green, red and v step together in one
