@@ -119,7 +119,7 @@ struct PerspectiveRule {
     {
         uint32_t* dst = frame + index;
         if (left >= runlength) {
-            runs(dst, left, start.values());
+            runs(dst, left, start);
             return;
         }
 #if VEDA_X87
@@ -148,12 +148,12 @@ struct PerspectiveRule {
     // divisions of a batch are independent of each other and of the pixels,
     // so they overlap), then the rest. Out of line, so that the short spans'
     // code around the call keeps a small frame.
-    [[gnu::noinline]] void runs(uint32_t* dst, int32_t left, const Lanes& start) const
+    [[gnu::noinline]] void runs(uint32_t* dst, int32_t left, const raster::RowStart<count>& start) const
     {
         constexpr int32_t batch = 8;
         const Lanes run = static_cast<float>(runlength) * dadx; // change over one whole run
-        Lanes x = start;                  // quotients at the current run end
-        Lanes e = start * (1.0f / x[0]); // exact quantities there
+        Lanes x = start.values();     // quotients at the current run end
+        Lanes e = x * (1.0f / x[0]); // exact quantities there
         while (left >= runlength) {
             const int32_t runcount = std::min(left >> runshift, batch);
             Steps a[batch], da[batch];
