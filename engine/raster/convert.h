@@ -22,28 +22,65 @@ namespace raster {
 #if VEDA_X87
 // nearest32(f) stored straight into out, which saves the x87 a copy through a
 // register where the result goes to memory anyway.
-inline void storenearest32(int32_t& out, float f)
+inline void storenearest32(int32_t& out, const float& f)
 {
     // The x87's store in its default rounding mode (nearest, ties to even),
     // INT32_MIN for NaN and out of range; f is read back as the float it is.
     __asm__("flds %1\n\tfistpl %0" : "=m"(out) : "m"(f) : "st");
 }
 
-// nearest32(f), and whether f lies below or above it: the x87 compares f
-// with the stored integer exactly (ficom), so truncation and ceiling need
-// no comparison of their own.
-struct NearestCompared {
-    int32_t nearest;
-    bool below; // f < nearest
-    bool above; // f > nearest (false for NaN)
-};
-inline NearestCompared nearestcompared(float f)
+// nearest32(f), then one step toward zero (truncation) or up (ceiling)
+// where the x87's exact comparison of f with that integer (ficom) says the
+// rounding went the other way: no switch of the rounding mode. In the
+// status word's high byte, bit 0 (C0) is f below it; bits 0, 2 and 6 (C0,
+// C2, C3) all clear is f above it (not equal, not unordered). f is read as
+// the float it is; INT32_MIN (NaN, out of range) stays as it is.
+inline int32_t truncate32x87(const float& f)
 {
-    int32_t i;
-    uint16_t status;
-    __asm__("flds %2\n\tfistl %0\n\tficompl %0\n\tfnstsw %1" : "=m"(i), "=a"(status) : "m"(f) : "st");
-    // C0 (bit 8): below; C3 (bit 14): equal; all of C0, C2, C3: unordered.
-    return {i, (status & 0x0100) != 0, (status & 0x4500) == 0};
+    int32_t n, result;
+    __asm__("flds %[f]\n\t"
+            "fistl %[n]\n\t"
+            "ficompl %[n]\n\t"
+            "fnstsw %%ax\n\t"
+            "movl %[n], %[r]\n\t"
+            "testl %[r], %[r]\n\t"
+            "jle 1f\n\t"
+            "testb $1, %%ah\n\t" // positive: one down where f is below
+            "jz 2f\n\t"
+            "decl %[r]\n\t"
+            "jmp 2f\n"
+            "1:\n\t"
+            "jz 2f\n\t"
+            "cmpl $0x80000000, %[r]\n\t"
+            "je 2f\n\t"
+            "testb $0x45, %%ah\n\t" // negative: one up where f is above
+            "jnz 2f\n\t"
+            "incl %[r]\n"
+            "2:"
+            : [n] "=m"(n), [r] "=r"(result)
+            : [f] "m"(f)
+            : "eax", "cc", "st");
+    return result;
+}
+
+inline int32_t ceil32x87(const float& f)
+{
+    int32_t n, result;
+    __asm__("flds %[f]\n\t"
+            "fistl %[n]\n\t"
+            "ficompl %[n]\n\t"
+            "fnstsw %%ax\n\t"
+            "movl %[n], %[r]\n\t"
+            "testb $0x45, %%ah\n\t" // one up where f is above
+            "jnz 1f\n\t"
+            "cmpl $0x80000000, %[r]\n\t"
+            "je 1f\n\t"
+            "incl %[r]\n"
+            "1:"
+            : [n] "=m"(n), [r] "=r"(result)
+            : [f] "m"(f)
+            : "eax", "cc", "st");
+    return result;
 }
 #endif
 
@@ -64,7 +101,7 @@ struct FloatPrecision {
 };
 #endif
 
-inline int32_t nearest32(float f)
+inline int32_t nearest32(const float& f)
 {
 #if VEDA_SSE2
     return _mm_cvtss_si32(_mm_set_ss(f)); // default rounding mode: nearest, ties to even
@@ -78,17 +115,12 @@ inline int32_t nearest32(float f)
 #endif
 }
 
-inline int32_t truncate32(float f)
+inline int32_t truncate32(const float& f)
 {
 #if VEDA_SSE2
     return _mm_cvttss_si32(_mm_set_ss(f));
 #elif VEDA_X87
-    // Nearest, then one step toward zero where that went away from it: no
-    // switch of the x87's rounding mode. Away from zero means above a
-    // positive f or below a negative one, and then the integer has f's sign.
-    const NearestCompared n = nearestcompared(f);
-    if (n.nearest == INT32_MIN) return n.nearest;
-    return n.nearest - (n.below && n.nearest > 0) + (n.above && n.nearest < 0);
+    return truncate32x87(f);
 #else
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
@@ -222,11 +254,10 @@ inline v4su addsaturate4(v4su a, v4su b)
 // rounding instruction: the nearest integer, one up where that is below f
 // (a float of 2^23 or more is whole, and the nearest integer of a smaller
 // one is exact as a float). On the x87 this is far cheaper than truncation.
-inline int32_t ceil32(float f)
+inline int32_t ceil32(const float& f)
 {
 #if VEDA_X87
-    const NearestCompared n = nearestcompared(f);
-    return n.nearest != INT32_MIN && n.above ? n.nearest + 1 : n.nearest;
+    return ceil32x87(f);
 #else
     const int32_t n = nearest32(f);
     return n != INT32_MIN && static_cast<float>(n) < f ? n + 1 : n;
