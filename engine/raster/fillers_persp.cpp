@@ -119,7 +119,12 @@ struct PerspectiveRule {
     {
         uint32_t* dst = frame + index;
         if (left >= runlength) {
-            runs(dst, left, start);
+#if VEDA_X87
+            if constexpr (requires { pixels.drawlong(dst, left, start, dadx, runlength, runshift); })
+                pixels.drawlong(dst, left, start, dadx, runlength, runshift);
+            else
+#endif
+                runs(dst, left, start);
             return;
         }
 #if VEDA_X87
@@ -284,102 +289,82 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
 
     const uint32_t* texelat(const raster::v6si& a) const { return image + texel(a.lo[1], a.hi[1]); }
 
-    [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v6si& a,
-                                     const raster::v6si& da) const
-    {
 #if VEDA_X87
-        drawi386(dst, n, a, da);
-#else
-        if (n == 16)
-            draw16(dst, a, da);
-        else
-            drawany(dst, n, a, da);
-#endif
-    }
+    // The DOS build draws its spans whole (drawshort, drawlong): the i386 has
+    // six registers to spare, too few for the five stepped values, their
+    // steps, the texture and the frame, and the compiler's spills and copies
+    // cost more than the pixel itself.
 
-#if VEDA_X87
-    // The DOS build, any n: the i386 has six registers to spare, too few for
-    // the five stepped values, their steps, the texture and the frame, and
-    // the compiler's spills cost more than the pixel itself. Here the values
-    // stay in memory and step there (u's and v's steps in registers), each
-    // table index is one load of a value's bits 8 to 23 whose low byte is
-    // then replaced (bits 16 to 23, the row, become bits 8 to 15, the
-    // column goes below them), and each table byte replaces its texel byte
-    // in place: the texel is turned half way round for byte 2 and back.
-    void drawi386(uint32_t* dst, int32_t n, const raster::v6si& a, const raster::v6si& da) const
+    // 16.16 values (u, blue, green, red, v) at the next pixel and their steps.
+    struct Steps {
+        int32_t a[5], da[5];
+    };
+
+    // n > 0 pixels from s, which is stepped in place. Each table index is one
+    // load of a value's bits 8 to 23 whose low byte is then replaced (bits 16
+    // to 23, the row, become bits 8 to 15, the column goes below them), and
+    // each table byte replaces its texel byte in place: the texel is turned
+    // half way round for byte 2 and back. u's and v's steps stay in
+    // registers, the others step in memory.
+    void drawsteps(uint32_t* dst, int32_t n, Steps& s) const
     {
-        if (n <= 0) return;
-        uint32_t u = static_cast<uint32_t>(a.lo[1]), blue = static_cast<uint32_t>(a.lo[2]);
-        uint32_t green = static_cast<uint32_t>(a.lo[3]), red = static_cast<uint32_t>(a.hi[0]);
-        uint32_t v = static_cast<uint32_t>(a.hi[1]);
-        const uint32_t du = static_cast<uint32_t>(da.lo[1]), dblue = static_cast<uint32_t>(da.lo[2]);
-        const uint32_t dgreen = static_cast<uint32_t>(da.lo[3]), dred = static_cast<uint32_t>(da.hi[0]);
-        const uint32_t dv = static_cast<uint32_t>(da.hi[1]);
         __asm__ volatile(
             "1:\n\t"
-            "movzwl 1+%[v], %%eax\n\t" // texel: row from v, column from u
-            "movb 2+%[u], %%al\n\t"
+            "movzwl 17+%[s], %%eax\n\t" // texel: row from v, column from u
+            "movb 2+%[s], %%al\n\t"
             "movl (%[tex],%%eax,4), %%ecx\n\t"
-            "rorl $16, %%ecx\n\t" // cl: byte 2, ch: the top byte, kept
-            "movzwl 1+%[red], %%eax\n\t" // byte 2 through red's row
+            "rorl $16, %%ecx\n\t"
+            "movzwl 13+%[s], %%eax\n\t" // byte 2 through red's row
             "movb %%cl, %%al\n\t"
             "movb %[table](%%eax), %%cl\n\t"
             "rorl $16, %%ecx\n\t"
-            "movzwl 1+%[blue], %%eax\n\t" // byte 0 through blue's
+            "movzwl 5+%[s], %%eax\n\t" // byte 0 through blue's
             "movb %%cl, %%al\n\t"
             "movb %[table](%%eax), %%cl\n\t"
-            "movzwl 1+%[green], %%eax\n\t" // byte 1 through green's
+            "movzwl 9+%[s], %%eax\n\t" // byte 1 through green's
             "movb %%ch, %%al\n\t"
             "movb %[table](%%eax), %%ch\n\t"
             "movl %%ecx, (%[dst])\n\t"
             "addl $4, %[dst]\n\t"
-            "addl %[du], %[u]\n\t"
-            "addl %[dv], %[v]\n\t"
-            "movl %[dblue], %%eax\n\t"
-            "addl %%eax, %[blue]\n\t"
-            "movl %[dgreen], %%eax\n\t"
-            "addl %%eax, %[green]\n\t"
-            "movl %[dred], %%eax\n\t"
-            "addl %%eax, %[red]\n\t"
+            "addl %[du], %[s]\n\t"
+            "addl %[dv], 16+%[s]\n\t"
+            "movl 24+%[s], %%eax\n\t"
+            "addl %%eax, 4+%[s]\n\t"
+            "movl 28+%[s], %%eax\n\t"
+            "addl %%eax, 8+%[s]\n\t"
+            "movl 32+%[s], %%eax\n\t"
+            "addl %%eax, 12+%[s]\n\t"
             "decl %[n]\n\t"
             "jnz 1b"
-            : [dst] "+r"(dst), [n] "+m"(n), [u] "+m"(u), [v] "+m"(v), [blue] "+m"(blue), [green] "+m"(green),
-              [red] "+m"(red)
-            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(du), [dv] "d"(dv), [dblue] "m"(dblue),
-              [dgreen] "m"(dgreen), [dred] "m"(dred)
+            : [dst] "+r"(dst), [n] "+m"(n), [s] "+m"(s)
+            : [tex] "r"(image), [table] "m"(LightTable), [du] "b"(s.da[0]), [dv] "d"(s.da[4])
             : "eax", "ecx", "cc", "memory");
     }
 
-    // A short span of n pixels (the DOS build, under FloatPrecision): the
-    // start values and steps exactly as PerspectiveRule::shortsteps computes
-    // them, each operation rounded to float by the precision control and
-    // converted from its register, then drawi386's pixels. In the compiler's
-    // code the shuffling of x87 registers and the copies into the pixel
-    // loop's operands cost more than the arithmetic.
+    // A short span of n pixels, under FloatPrecision: the start values and
+    // steps exactly as PerspectiveRule::shortsteps computes them, each
+    // operation rounded to float by the precision control and converted
+    // from its register. In the compiler's code the shuffling of x87
+    // registers cost more than the arithmetic.
     void drawshort(uint32_t* dst, int32_t n, const raster::RowStart<6>& row, const raster::v6sf& dadx) const
     {
-        // a (u, blue, green, red, v) at offsets 0 to 16, their steps at 20 to 36.
-        struct {
-            int32_t a[5], da[5];
-        } s;
+        Steps s;
         const float* edge = &raster::lane(row.edge, 0);
         const float* step = &raster::lane(dadx, 0);
         const float px = row.px;
-        const uint32_t* tex = image;
-        int32_t count = n;
-        __asm__ volatile(
+        __asm__(
             // q = edge0 + dadx0 * px, z0 = 1 / q
             "flds %[px]\n\t"              // px
-            "flds (%%edi)\n\t"            // dq px
+            "flds (%[step])\n\t"          // dq px
             "fmul %%st(1), %%st\n\t"
-            "fadds (%%esi)\n\t"           // q px
+            "fadds (%[edge])\n\t"         // q px
             "fld1\n\t"
             "fdiv %%st(1), %%st\n\t"      // z0 q px
             "cmpl $1, %[n]\n\t"
             "je 3f\n\t"
             // z1 = 1 / (q + c * dadx0), c = n
             "fildl %[n]\n\t"              // c z0 q px
-            "flds (%%edi)\n\t"
+            "flds (%[step])\n\t"
             "fmul %%st(1), %%st\n\t"
             "fadd %%st(3), %%st\n\t"      // q+c*dq c z0 q px
             "fld1\n\t"
@@ -390,10 +375,10 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             // lane k: start = edge + d * px, s = start * z0,
             // e = (start + c * d) * z1, a = nearest(s), da = nearest((e - s) / c)
             ".irp k, 1, 2, 3, 4, 5\n\t"
-            "flds 4*\\k(%%edi)\n\t"     // d c z0 z1 px
+            "flds 4*\\k(%[step])\n\t"   // d c z0 z1 px
             "fld %%st(0)\n\t"
             "fmul %%st(5), %%st\n\t"
-            "fadds 4*\\k(%%esi)\n\t"    // start d c z0 z1 px
+            "fadds 4*\\k(%[edge])\n\t"  // start d c z0 z1 px
             "fxch %%st(1)\n\t"
             "fmul %%st(2), %%st\n\t"
             "fadd %%st(1), %%st\n\t"
@@ -415,53 +400,71 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "3:\n\t"
             "fstp %%st(1)\n\t"            // z0 px
             ".irp k, 1, 2, 3, 4, 5\n\t"
-            "flds 4*\\k(%%edi)\n\t"
+            "flds 4*\\k(%[step])\n\t"
             "fmul %%st(2), %%st\n\t"
-            "fadds 4*\\k(%%esi)\n\t"
+            "fadds 4*\\k(%[edge])\n\t"
             "fmul %%st(1), %%st\n\t"
             "fistpl 4*\\k-4+%[s]\n\t"
             ".endr\n\t"
             "fstp %%st(0)\n\t"
             "fstp %%st(0)\n"
-            // the pixels, as drawi386
-            "4:\n\t"
-            "movl %[tex], %%esi\n\t"
-            "movl %[dst], %%edi\n\t"
-            "movl 20+%[s], %%ebx\n\t"     // du
-            "movl 36+%[s], %%edx\n"        // dv
-            "1:\n\t"
-            "movzwl 17+%[s], %%eax\n\t"   // texel: row from v, column from u
-            "movb 2+%[s], %%al\n\t"
-            "movl (%%esi,%%eax,4), %%ecx\n\t"
-            "rorl $16, %%ecx\n\t"
-            "movzwl 13+%[s], %%eax\n\t"   // byte 2 through red's row
-            "movb %%cl, %%al\n\t"
-            "movb %[table](%%eax), %%cl\n\t"
-            "rorl $16, %%ecx\n\t"
-            "movzwl 5+%[s], %%eax\n\t"    // byte 0 through blue's
-            "movb %%cl, %%al\n\t"
-            "movb %[table](%%eax), %%cl\n\t"
-            "movzwl 9+%[s], %%eax\n\t"    // byte 1 through green's
-            "movb %%ch, %%al\n\t"
-            "movb %[table](%%eax), %%ch\n\t"
-            "movl %%ecx, (%%edi)\n\t"
-            "addl $4, %%edi\n\t"
-            "addl %%ebx, %[s]\n\t"
-            "addl %%edx, 16+%[s]\n\t"
-            "movl 24+%[s], %%eax\n\t"
-            "addl %%eax, 4+%[s]\n\t"
-            "movl 28+%[s], %%eax\n\t"
-            "addl %%eax, 8+%[s]\n\t"
-            "movl 32+%[s], %%eax\n\t"
-            "addl %%eax, 12+%[s]\n\t"
-            "decl %[n]\n\t"
-            "jnz 1b"
-            : [s] "=m"(s), [n] "+m"(count), "+S"(edge), "+D"(step)
-            : [px] "m"(px), [tex] "m"(tex), [dst] "m"(dst), [table] "m"(LightTable)
-            : "eax", "ebx", "ecx", "edx", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-              "st(6)", "st(7)");
+            "4:"
+            : [s] "=m"(s)
+            : [n] "m"(n), [px] "m"(px), [edge] "r"(edge), [step] "r"(step)
+            : "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        drawsteps(dst, n, s);
+    }
+
+    // A span of runlength pixels or more, under FloatPrecision: whole runs,
+    // then the rest, as PerspectiveRule::runs computes them. Each run starts
+    // from the exact values at its start (e, the carried values x divided by
+    // x's q); its steps are the change to the exact values at its end
+    // shifted right by runshift (toward minus infinity).
+    void drawlong(uint32_t* dst, int32_t n, const raster::RowStart<6>& row, const raster::v6sf& dadx,
+                  int32_t runlength, int32_t runshift) const
+    {
+        float x[6], run[6], e[6];
+        const float length = static_cast<float>(runlength);
+        for (int k = 0; k < 6; ++k) {
+            x[k] = raster::lane(row.edge, k) + raster::lane(dadx, k) * row.px;
+            run[k] = length * raster::lane(dadx, k);
+        }
+        float z = 1.0f / x[0];
+        for (int k = 1; k < 6; ++k) e[k] = x[k] * z;
+        Steps s;
+        for (; n >= runlength; n -= runlength, dst += runlength) {
+            x[0] += run[0];
+            z = 1.0f / x[0];
+            for (int k = 1; k < 6; ++k) {
+                const float start = e[k];
+                x[k] += run[k];
+                e[k] = x[k] * z;
+                raster::storenearest(s.a[k - 1], start);
+                raster::storenearest(s.da[k - 1], e[k] - start);
+                s.da[k - 1] >>= runshift;
+            }
+            drawsteps(dst, runlength, s);
+        }
+        if (n == 0) return;
+        // The rest: the step is the change to its end divided by its length.
+        const float c = static_cast<float>(n);
+        z = 1.0f / (x[0] + c * raster::lane(dadx, 0));
+        for (int k = 1; k < 6; ++k) {
+            raster::storenearest(s.a[k - 1], e[k]);
+            raster::storenearest(s.da[k - 1], ((x[k] + c * raster::lane(dadx, k)) * z - e[k]) / c);
+        }
+        drawsteps(dst, n, s);
     }
 #else
+    [[gnu::always_inline]] void draw(uint32_t* __restrict dst, int32_t n, const raster::v6si& a,
+                                     const raster::v6si& da) const
+    {
+        if (n == 16)
+            draw16(dst, a, da);
+        else
+            drawany(dst, n, a, da);
+    }
+
     // One pixel per pass: blue, green, red and v step together in one
     // vector; their integer parts times 256 are the LightTable rows of texel
     // bytes 0, 1, 2 and the texture row.
