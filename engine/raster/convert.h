@@ -218,9 +218,7 @@ template <int n, int first = 0, class F, class... V> [[gnu::always_inline]] inli
 inline void storenearest(v4si& out, const v4sf& f) { out = nearestlanes(f); }
 inline void storenearest(v6si& out, const v6sf& f) { out = nearestlanes(f); }
 #if VEDA_X87
-// Under FloatPrecision every result the x87 holds is already a float, so it
-// is converted from its register (fist) instead of rounded through memory.
-inline void storenearest(int32_t& out, float f) { __asm__("fistl %0" : "=m"(out) : "t"(f)); }
+inline void storenearest(int32_t& out, const float& f) { storenearest32(out, f); }
 #endif
 
 // The low 16 bits of one lane, straight into a general register.

@@ -342,10 +342,11 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
     }
 
     // A short span of n pixels, under FloatPrecision: the start values and
-    // steps exactly as PerspectiveRule::shortsteps computes them, each
-    // operation rounded to float by the precision control and converted
-    // from its register. In the compiler's code the shuffling of x87
-    // registers cost more than the arithmetic.
+    // steps as PerspectiveRule::shortsteps computes them. Each value is
+    // stored as a float before its conversion, as nearest32 does: DOSBox
+    // ignores the precision control and computes every x87 operation in
+    // double. In the compiler's code the shuffling of x87 registers cost
+    // more than the arithmetic.
     void drawshort(uint32_t* dst, int32_t n, const raster::RowStart<6>& row, const raster::v6sf& dadx) const
     {
         Steps s;
@@ -385,9 +386,13 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "fmul %%st(4), %%st\n\t"      // e start c z0 z1 px
             "fxch %%st(1)\n\t"
             "fmul %%st(3), %%st\n\t"      // s e c z0 z1 px
-            "fistl 4*\\k-4+%[s]\n\t"
+            "fsts 4*\\k+16+%[s]\n\t"
+            "flds 4*\\k+16+%[s]\n\t"
+            "fistpl 4*\\k-4+%[s]\n\t"
             "fsubr %%st(1), %%st\n\t"     // e-s e c z0 z1 px
             "fdiv %%st(2), %%st\n\t"
+            "fstps 4*\\k+16+%[s]\n\t"
+            "flds 4*\\k+16+%[s]\n\t"
             "fistpl 4*\\k+16+%[s]\n\t"
             "fstp %%st(0)\n\t"            // c z0 z1 px
             ".endr\n\t"
@@ -404,6 +409,8 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "fmul %%st(2), %%st\n\t"
             "fadds 4*\\k(%[edge])\n\t"
             "fmul %%st(1), %%st\n\t"
+            "fstps 4*\\k+16+%[s]\n\t"
+            "flds 4*\\k+16+%[s]\n\t"
             "fistpl 4*\\k-4+%[s]\n\t"
             ".endr\n\t"
             "fstp %%st(0)\n\t"
@@ -439,9 +446,8 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
                 const float start = e[k];
                 x[k] += run[k];
                 e[k] = x[k] * z;
-                raster::storenearest(s.a[k - 1], start);
-                raster::storenearest(s.da[k - 1], e[k] - start);
-                s.da[k - 1] >>= runshift;
+                s.a[k - 1] = raster::nearest32(start);
+                s.da[k - 1] = raster::nearest32(e[k] - start) >> runshift;
             }
             drawsteps(dst, runlength, s);
         }
@@ -450,8 +456,8 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
         const float c = static_cast<float>(n);
         z = 1.0f / (x[0] + c * raster::lane(dadx, 0));
         for (int k = 1; k < 6; ++k) {
-            raster::storenearest(s.a[k - 1], e[k]);
-            raster::storenearest(s.da[k - 1], ((x[k] + c * raster::lane(dadx, k)) * z - e[k]) / c);
+            s.a[k - 1] = raster::nearest32(e[k]);
+            s.da[k - 1] = raster::nearest32(((x[k] + c * raster::lane(dadx, k)) * z - e[k]) / c);
         }
         drawsteps(dst, n, s);
     }
