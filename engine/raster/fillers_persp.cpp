@@ -8,7 +8,6 @@
 // textures and LightTable.
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "core/settings.h"
 #include "image/tables.h"
@@ -64,24 +63,14 @@ struct PerspectiveRule {
 
     // A short span of n pixels from the carried values start: the exact
     // quantities at both ends and the step, their change divided by the
-    // pixel count. One pixel takes no step, so it gets none.
+    // pixel count.
     void shortsteps(Steps& a, Steps& da, int32_t n, const raster::RowStart<count>& row) const
     {
+        const float c = static_cast<float>(n);
         const float q = row.edge[0] + row.dadx[0] * row.px;
-        const float z0 = 1.0f / q;
+        const float z0 = 1.0f / q, z1 = 1.0f / (q + c * dadx[0]);
         // Lane 0 (q) of the steps is not drawn: the x87 leaves it out.
         raster::lane(a, 0) = raster::lane(da, 0) = 0;
-        if (n == 1) {
-            raster::lanewise<count, 1>(
-                [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
-                    raster::storenearest(ak, (edge + dk * row.px) * z0);
-                    dak = std::remove_reference_t<decltype(dak)>{};
-                },
-                a, da, row.edge, dadx);
-            return;
-        }
-        const float c = static_cast<float>(n);
-        const float z1 = 1.0f / (q + c * dadx[0]);
         raster::lanewise<count, 1>(
             [&](auto& ak, auto& dak, const auto& edge, const auto& dk) {
                 const auto start = edge + dk * row.px;
