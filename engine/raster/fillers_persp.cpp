@@ -407,7 +407,7 @@ struct LitPixels { // mode 5: each colour byte through its own light row; lanes 
             "4:"
             : [s] "=m"(s)
             : [n] "m"(n), [px] "m"(px), [edge] "r"(edge), [step] "r"(step)
-            : "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+            : "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
         drawsteps(dst, n, s);
     }
 
