@@ -18,10 +18,10 @@ void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, in
 {
     __asm__ volatile(
         "1:\n\t"
-        "movzbl %[column], %%edx\n\t" // the texel column: u's bits 16 to 23
-        "movl (%[tex],%%edx,4), %%eax\n\t"
+        "movzbl %[column], %%eax\n\t" // the texel column: u's bits 16 to 23
+        "movl (%[tex],%%eax,4), %%eax\n\t"
         "testl %%eax, %%eax\n\t"
-        "jz 2f\n\t"
+        "jz 3f\n\t"
         "movl (%[dst]), %%ebx\n\t"
         "addb %%bl, %%al\n\t" // byte 0
         "sbbb %%cl, %%cl\n\t"
@@ -36,19 +36,20 @@ void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, in
         "orb %%cl, %%al\n\t"
         "movb $0, %%ah\n\t"
         "rorl $16, %%eax\n\t"
-        "movl %%eax, (%[dst])\n\t"
-        "jmp 3f\n"
+        "movl %%eax, (%[dst])\n"
         "2:\n\t"
-        "movb $0, 3(%[dst])\n"
-        "3:\n\t"
         "addl $4, %[dst]\n\t"
-        "movl %[step], %%edx\n\t"
-        "addl %%edx, %[u]\n\t"
+        "addl %[step], %[u]\n\t"
         "decl %[n]\n\t"
-        "jnz 1b"
+        "jnz 1b\n\t"
+        "jmp 4f\n"
+        "3:\n\t"
+        "movb $0, 3(%[dst])\n\t"
+        "jmp 2b\n"
+        "4:"
         : [dst] "+r"(dst), [u] "+m"(u), [n] "+m"(n)
-        : [column] "m"(reinterpret_cast<const uint8_t*>(&u)[2]), [tex] "r"(texrow), [step] "m"(step)
-        : "eax", "ebx", "ecx", "edx", "cc", "memory");
+        : [column] "m"(reinterpret_cast<const uint8_t*>(&u)[2]), [tex] "r"(texrow), [step] "d"(step)
+        : "eax", "ebx", "ecx", "cc", "memory");
 }
 
 } // namespace
