@@ -22,8 +22,46 @@ inline uint32_t scalecolour(uint32_t p, uint32_t weight)
 inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_t* destination, int32_t n,
                           uint32_t a, uint32_t b)
 {
+#if VEDA_X87
+    // The DOS build: the compiler's code reloads the three pointers and the
+    // weights every pixel (34 instructions). Here the pointers point past
+    // the end and one negative index steps them, the weights stay in memory,
+    // green comes as a byte load, and each source's blue and red products
+    // are masked before the shift (x 256, so the sums still do not carry):
+    // 21 instructions a pixel.
+    if (n <= 0)
+        return;
+    int32_t index = -n;
+    __asm__ volatile("1:\n\t"
+                     "movl (%[first],%[index],4), %%eax\n\t"
+                     "andl $0x00FF00FF, %%eax\n\t"
+                     "imull %[a], %%eax\n\t"
+                     "andl $0xFF00FF00, %%eax\n\t"
+                     "movzbl 1(%[first],%[index],4), %%edx\n\t"
+                     "imull %[a], %%edx\n\t"
+                     "andl $0x0000FF00, %%edx\n\t"
+                     "movl (%[second],%[index],4), %%ebp\n\t"
+                     "andl $0x00FF00FF, %%ebp\n\t"
+                     "imull %[b], %%ebp\n\t"
+                     "andl $0xFF00FF00, %%ebp\n\t"
+                     "addl %%ebp, %%eax\n\t"
+                     "movzbl 1(%[second],%[index],4), %%ebp\n\t"
+                     "imull %[b], %%ebp\n\t"
+                     "andl $0x0000FF00, %%ebp\n\t"
+                     "addl %%ebp, %%edx\n\t"
+                     "shrl $8, %%eax\n\t"
+                     "orl %%edx, %%eax\n\t"
+                     "movl %%eax, (%[destination],%[index],4)\n\t"
+                     "incl %[index]\n\t"
+                     "jnz 1b"
+                     : [index] "+c"(index)
+                     : [first] "S"(first + n), [second] "b"(second + n), [destination] "D"(destination + n),
+                       [a] "m"(a), [b] "m"(b)
+                     : "eax", "edx", "ebp", "cc", "memory");
+#else
     // Each colour sum is at most 254, so bytes never carry into each other.
     vectorloop(n, [&](int32_t k) { destination[k] = scalecolour(first[k], a) + scalecolour(second[k], b); });
+#endif
 }
 
 // A picture pixel with all three colour bytes nonzero replaces the frame
@@ -32,15 +70,47 @@ inline bool opaque(uint32_t p) { return (p & 0x0000FFu) != 0 && (p & 0x00FF00u) 
 
 inline void overlayloop(const uint32_t* in, uint32_t* out, int32_t n)
 {
-#if VEDA_SSE2
+#if VEDA_X87
+    // The DOS build: the pictures' transparent pixels are runs of zero words
+    // (two thirds of the frame overlay, nine tenths of the doctor), which one
+    // string instruction skips at one step a pixel. A nonzero pixel is tested
+    // byte by byte and, when opaque, written as its three colour bytes, so
+    // the frame's top byte is neither read nor changed.
+    if (n <= 0)
+        return;
+    const uint32_t offset = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(in);
+    __asm__ volatile("1:\n\t" // skip zero pixels
+                     "xorl %%eax, %%eax\n\t"
+                     "repe scasl\n\t"
+                     "je 4f\n\t" // the rest were zero
+                     "subl $4, %[in]\n\t"
+                     "incl %[n]\n\t"
+                     "2:\n\t" // nonzero pixels
+                     "movl (%[in]), %%eax\n\t"
+                     "testb %%al, %%al\n\t"
+                     "jz 3f\n\t"
+                     "testb %%ah, %%ah\n\t"
+                     "jz 3f\n\t"
+                     "testl $0x00FF0000, %%eax\n\t"
+                     "jz 3f\n\t"
+                     "movw %%ax, (%[in],%[offset])\n\t"
+                     "shrl $16, %%eax\n\t"
+                     "movb %%al, 2(%[in],%[offset])\n\t"
+                     "addl $4, %[in]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 2b\n\t"
+                     "jmp 4f\n\t"
+                     "3:\n\t" // a transparent pixel: past it, back to skipping
+                     "addl $4, %[in]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b\n\t"
+                     "4:"
+                     : [in] "+D"(in), [n] "+c"(n)
+                     : [offset] "d"(offset)
+                     : "eax", "cc", "memory");
+#else
     // Vector lanes write every pixel, the kept ones unchanged.
     vectorloop(n, [&](int32_t k) { out[k] = opaque(in[k]) ? (out[k] & 0xFF000000u) | (in[k] & 0x00FFFFFFu) : out[k]; });
-#else
-    // One pixel at a time, only the opaque ones (most of the pictures is not)
-    // are read back and written.
-    for (int32_t k = 0; k < n; k++)
-        if (opaque(in[k]))
-            out[k] = (out[k] & 0xFF000000u) | (in[k] & 0x00FFFFFFu);
 #endif
 }
 
