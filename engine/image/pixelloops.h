@@ -25,39 +25,49 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
 #if VEDA_X87
     // The DOS build: the compiler's code reloads the three pointers and the
     // weights every pixel (34 instructions). Here the pointers point past
-    // the end and one negative index steps them, the weights stay in memory,
-    // green comes as a byte load, and each source's blue and red products
-    // are masked before the shift (x 256, so the sums still do not carry):
-    // 21 instructions a pixel.
+    // the end and one negative index steps them, two pixels a step (an odd
+    // one first), the weights stay in memory, green comes as a byte load,
+    // and each source's blue and red products are masked before the shift
+    // (x 256, so the sums still do not carry): 20 instructions a pixel.
     if (n <= 0)
         return;
     int32_t index = -n;
-    __asm__ volatile("1:\n\t"
-                     "movl (%[first],%[index],4), %%eax\n\t"
-                     "andl $0x00FF00FF, %%eax\n\t"
-                     "imull %[a], %%eax\n\t"
-                     "andl $0xFF00FF00, %%eax\n\t"
-                     "movzbl 1(%[first],%[index],4), %%edx\n\t"
-                     "imull %[a], %%edx\n\t"
-                     "andl $0x0000FF00, %%edx\n\t"
-                     "movl (%[second],%[index],4), %%ebp\n\t"
-                     "andl $0x00FF00FF, %%ebp\n\t"
-                     "imull %[b], %%ebp\n\t"
-                     "andl $0xFF00FF00, %%ebp\n\t"
-                     "addl %%ebp, %%eax\n\t"
-                     "movzbl 1(%[second],%[index],4), %%ebp\n\t"
-                     "imull %[b], %%ebp\n\t"
-                     "andl $0x0000FF00, %%ebp\n\t"
-                     "addl %%ebp, %%edx\n\t"
-                     "shrl $8, %%eax\n\t"
-                     "orl %%edx, %%eax\n\t"
-                     "movl %%eax, (%[destination],%[index],4)\n\t"
+#define VEDA_CROSSFADEPIXEL(at)                                                                                 \
+    "movl " at "(%[first],%[index],4), %%eax\n\t"                                                               \
+    "andl $0x00FF00FF, %%eax\n\t"                                                                               \
+    "imull %[a], %%eax\n\t"                                                                                     \
+    "andl $0xFF00FF00, %%eax\n\t"                                                                               \
+    "movzbl 1+" at "(%[first],%[index],4), %%edx\n\t"                                                           \
+    "imull %[a], %%edx\n\t"                                                                                     \
+    "andl $0x0000FF00, %%edx\n\t"                                                                               \
+    "movl " at "(%[second],%[index],4), %%ebp\n\t"                                                              \
+    "andl $0x00FF00FF, %%ebp\n\t"                                                                               \
+    "imull %[b], %%ebp\n\t"                                                                                     \
+    "andl $0xFF00FF00, %%ebp\n\t"                                                                               \
+    "addl %%ebp, %%eax\n\t"                                                                                     \
+    "movzbl 1+" at "(%[second],%[index],4), %%ebp\n\t"                                                          \
+    "imull %[b], %%ebp\n\t"                                                                                     \
+    "andl $0x0000FF00, %%ebp\n\t"                                                                               \
+    "addl %%ebp, %%edx\n\t"                                                                                     \
+    "shrl $8, %%eax\n\t"                                                                                        \
+    "orl %%edx, %%eax\n\t"                                                                                      \
+    "movl %%eax, " at "(%[destination],%[index],4)\n\t"
+    __asm__ volatile("testb $1, %b[index]\n\t"
+                     "jz 1f\n\t"
+                     VEDA_CROSSFADEPIXEL("0")
                      "incl %[index]\n\t"
-                     "jnz 1b"
+                     "jz 2f\n\t"
+                     "1:\n\t"
+                     VEDA_CROSSFADEPIXEL("0")
+                     VEDA_CROSSFADEPIXEL("4")
+                     "addl $2, %[index]\n\t"
+                     "jnz 1b\n\t"
+                     "2:"
                      : [index] "+c"(index)
                      : [first] "S"(first + n), [second] "b"(second + n), [destination] "D"(destination + n),
                        [a] "m"(a), [b] "m"(b)
                      : "eax", "edx", "ebp", "cc", "memory");
+#undef VEDA_CROSSFADEPIXEL
 #else
     // Each colour sum is at most 254, so bytes never carry into each other.
     vectorloop(n, [&](int32_t k) { destination[k] = scalecolour(first[k], a) + scalecolour(second[k], b); });
@@ -73,39 +83,41 @@ inline void overlayloop(const uint32_t* in, uint32_t* out, int32_t n)
 #if VEDA_X87
     // The DOS build: the pictures' transparent pixels are runs of zero words
     // (two thirds of the frame overlay, nine tenths of the doctor), which one
-    // string instruction skips at one step a pixel. A nonzero pixel is tested
-    // byte by byte and, when opaque, written as its three colour bytes, so
-    // the frame's top byte is neither read nor changed.
+    // string instruction skips at one step a pixel (in edi); from the first
+    // nonzero one another loads pixel after pixel (in esi) until one is
+    // transparent. A pixel is tested byte by byte and, when opaque, written
+    // as its three colour bytes: the frame's top byte is neither read nor
+    // changed.
     if (n <= 0)
         return;
     const uint32_t offset = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(in);
+    const uint32_t* nonzero;
     __asm__ volatile("1:\n\t" // skip zero pixels
                      "xorl %%eax, %%eax\n\t"
                      "repe scasl\n\t"
                      "je 4f\n\t" // the rest were zero
-                     "subl $4, %[in]\n\t"
+                     "leal -4(%[in]), %[nonzero]\n\t"
                      "incl %[n]\n\t"
                      "2:\n\t" // nonzero pixels
-                     "movl (%[in]), %%eax\n\t"
+                     "lodsl\n\t"
                      "testb %%al, %%al\n\t"
                      "jz 3f\n\t"
                      "testb %%ah, %%ah\n\t"
                      "jz 3f\n\t"
                      "testl $0x00FF0000, %%eax\n\t"
                      "jz 3f\n\t"
-                     "movw %%ax, (%[in],%[offset])\n\t"
+                     "movw %%ax, -4(%[nonzero],%[offset])\n\t"
                      "shrl $16, %%eax\n\t"
-                     "movb %%al, 2(%[in],%[offset])\n\t"
-                     "addl $4, %[in]\n\t"
+                     "movb %%al, -2(%[nonzero],%[offset])\n\t"
                      "decl %[n]\n\t"
                      "jnz 2b\n\t"
                      "jmp 4f\n\t"
-                     "3:\n\t" // a transparent pixel: past it, back to skipping
-                     "addl $4, %[in]\n\t"
+                     "3:\n\t" // a transparent pixel: back to skipping after it
+                     "movl %[nonzero], %[in]\n\t"
                      "decl %[n]\n\t"
                      "jnz 1b\n\t"
                      "4:"
-                     : [in] "+D"(in), [n] "+c"(n)
+                     : [in] "+D"(in), [n] "+c"(n), [nonzero] "=&S"(nonzero)
                      : [offset] "d"(offset)
                      : "eax", "cc", "memory");
 #else
