@@ -25,28 +25,32 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
 #if VEDA_X87
     // The DOS build: the compiler's code for the products reloads the three
     // pointers and the weights every pixel (34 instructions). Here the six
-    // products come from two 256-byte tables of v x a >> 8 and v x b >> 8 on
-    // the stack (ebp), indexed by the colour bytes as loaded, and their sums
-    // go straight into the pixel's bytes (red, then green and blue below it):
-    // 15 instructions a pixel, two pixels a step (an odd one first), with
-    // the pointers past the end and one negative index stepping them. In
-    // DOSBox this takes about 15% less time than the products' best i386
+    // products come from tables of v x a >> 8 and v x b >> 8 on the stack
+    // (ebp), indexed by the colour bytes as loaded: red's as words already
+    // in place, green's and blue's as bytes added straight into the pixel's
+    // bytes. 14 instructions a pixel, two pixels a step (an odd one first),
+    // with the pointers past the end and one negative index stepping them.
+    // In DOSBox this takes about 15% less time than the products' best i386
     // code (20 instructions) despite twice the memory reads.
     if (n <= 0)
         return;
-    uint8_t tables[512];
+    struct {
+        uint8_t first[256], second[256];        // offsets 0 and 256
+        uint32_t redfirst[256], redsecond[256]; // 512 and 1536: the products << 16
+    } products;
     for (uint32_t v = 0; v < 256; v++) {
-        tables[v] = static_cast<uint8_t>(v * a >> 8);
-        tables[256 + v] = static_cast<uint8_t>(v * b >> 8);
+        products.first[v] = static_cast<uint8_t>(v * a >> 8);
+        products.second[v] = static_cast<uint8_t>(v * b >> 8);
+        products.redfirst[v] = (v * a >> 8) << 16;
+        products.redsecond[v] = (v * b >> 8) << 16;
     }
-    const uint8_t* const products = tables;
+    const void* const tables = &products;
     int32_t index = -n;
 #define VEDA_CROSSFADEPIXEL(at)                                                                                 \
     "movzbl 2+" at "(%[first],%[index],4), %%eax\n\t"                                                           \
     "movzbl 2+" at "(%[second],%[index],4), %%edx\n\t"                                                          \
-    "movzbl (%%ebp,%%eax), %%eax\n\t"                                                                           \
-    "addb 256(%%ebp,%%edx), %%al\n\t"                                                                           \
-    "shll $16, %%eax\n\t"                                                                                       \
+    "movl 512(%%ebp,%%eax,4), %%eax\n\t"                                                                        \
+    "addl 1536(%%ebp,%%edx,4), %%eax\n\t"                                                                       \
     "movzbl 1+" at "(%[first],%[index],4), %%edx\n\t"                                                           \
     "movb (%%ebp,%%edx), %%ah\n\t"                                                                              \
     "movzbl 1+" at "(%[second],%[index],4), %%edx\n\t"                                                          \
@@ -56,7 +60,7 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
     "movzbl " at "(%[second],%[index],4), %%edx\n\t"                                                            \
     "addb 256(%%ebp,%%edx), %%al\n\t"                                                                           \
     "movl %%eax, " at "(%[destination],%[index],4)\n\t"
-    __asm__ volatile("movl %[products], %%ebp\n\t"
+    __asm__ volatile("movl %[tables], %%ebp\n\t"
                      "testb $1, %b[index]\n\t"
                      "jz 1f\n\t"
                      VEDA_CROSSFADEPIXEL("0")
@@ -70,7 +74,7 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
                      "2:"
                      : [index] "+c"(index)
                      : [first] "S"(first + n), [second] "b"(second + n), [destination] "D"(destination + n),
-                       [products] "m"(products)
+                       [tables] "m"(tables)
                      : "eax", "edx", "ebp", "cc", "memory");
 #undef VEDA_CROSSFADEPIXEL
 #else
