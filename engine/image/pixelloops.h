@@ -30,8 +30,9 @@ inline void crossfadeloop(const uint32_t* first, const uint32_t* second, uint32_
     // in place, green's and blue's as bytes added straight into the pixel's
     // bytes. 14 instructions a pixel, two pixels a step (an odd one first),
     // with the pointers past the end and one negative index stepping them.
-    // In DOSBox this takes about 15% less time than the products' best i386
-    // code (20 instructions) despite twice the memory reads.
+    // In DOSBox (cycles=max) this took about a fifth less time than the
+    // products' best i386 code (20 instructions, but 5 memory accesses
+    // against 13).
     if (n <= 0)
         return;
     struct {
