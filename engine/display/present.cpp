@@ -33,10 +33,17 @@ void doublepixels(const uint32_t* source, uint32_t* destination)
     for (int r = 0; r < height; r++) {
         const uint32_t* in = source + size_t(r) * size_t(width);
         uint32_t* top = destination + size_t(2 * r) * row;
-        for (int k = 0; k < width; k++) {
-            top[2 * k] = in[k];
-            top[2 * k + 1] = in[k];
+        // Two source pixels a step, each loaded once (top may alias in).
+        int k = 0;
+        for (; k < (width & ~1); k += 2) {
+            const uint32_t p = in[k], q = in[k + 1];
+            top[2 * k] = p;
+            top[2 * k + 1] = p;
+            top[2 * k + 2] = q;
+            top[2 * k + 3] = q;
         }
+        if (k < width)
+            top[2 * k] = top[2 * k + 1] = in[k];
         std::memcpy(top + row, top, row * 4);
     }
 }

@@ -1,6 +1,7 @@
 // Crossfade of two pictures. MulTable[i][j] is (i x j) >> 8 by construction,
-// so the six lookups per pixel are computed as products (pixelloops.h). No
-// pixel depends on another, so the loop vectorises and also runs in place.
+// so the six lookups per pixel are computed as products (pixelloops.h; the
+// DOS build looks them up in tables of the two weights' products). No pixel
+// depends on another, so the loop vectorises and also runs in place.
 #include "core/vectorpaths.h"
 #include "image/effects.h"
 #include "image/pixelkernels.h"

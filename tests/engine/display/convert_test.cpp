@@ -1,5 +1,6 @@
 // The converters on their own, against the Part's formulas, for pixel counts
-// that exercise the two-pixels-per-step loops and their odd tails.
+// that exercise the loops' steps of several pixels and their odd tails.
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -81,6 +82,43 @@ TEST_P(Convert, TrueColourBytesBlueGreenRed)
 
 INSTANTIATE_TEST_SUITE_P(PixelCounts, Convert, testing::Values(1, 2, 3, 9, 10));
 
+// Every value of each colour byte (the others and the top byte varied), for
+// every pixel count up to two steps of the loops and two long ones.
+TEST_F(DisplayTest, ConvertersGiveTheFormulasForEveryByteValueAndCount)
+{
+    std::vector<uint32_t> words;
+    for (uint32_t v = 0; v < 256; v++) {
+        const uint32_t other = (v * 167 + 13) & 255, third = (v * 59 + 200) & 255, top = (v * 37) << 24;
+        words.push_back(top | third << 16 | other << 8 | v);
+        words.push_back(top | other << 16 | v << 8 | third);
+        words.push_back(top | v << 16 | third << 8 | other);
+    }
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 33, int(words.size()) - 1, int(words.size())}) {
+        SCOPED_TRACE(n);
+        DisplayState.displaywidth = n;
+        DisplayState.displayheight = 1;
+        std::vector<uint8_t> grey(size_t(n) + 1, 0xEE), bytes(size_t(3 * n) + 1, 0xEE);
+        std::vector<uint16_t> out555(size_t(n) + 1, 0xEEEE), out565(size_t(n) + 1, 0xEEEE);
+        greyframe(words.data(), grey.data());
+        rgb555frame(words.data(), out555.data());
+        rgb565frame(words.data(), out565.data());
+        rgb888frame(words.data(), bytes.data());
+        for (int i = 0; i < n; i++) {
+            const uint32_t w = words[size_t(i)], b = w & 255, g = w >> 8 & 255, r = w >> 16 & 255;
+            ASSERT_EQ(grey[size_t(i)], (b + g + r) >> 2) << "pixel " << i;
+            ASSERT_EQ(out555[size_t(i)], (r >> 3) << 10 | (g >> 3) << 5 | b >> 3) << "pixel " << i;
+            ASSERT_EQ(out565[size_t(i)], (r >> 3) << 11 | (g >> 2) << 5 | b >> 3) << "pixel " << i;
+            ASSERT_EQ(bytes[size_t(3 * i)], b) << "pixel " << i;
+            ASSERT_EQ(bytes[size_t(3 * i + 1)], g) << "pixel " << i;
+            ASSERT_EQ(bytes[size_t(3 * i + 2)], r) << "pixel " << i;
+        }
+        EXPECT_EQ(grey[size_t(n)], 0xEE);
+        EXPECT_EQ(out555[size_t(n)], 0xEEEE);
+        EXPECT_EQ(out565[size_t(n)], 0xEEEE);
+        EXPECT_EQ(bytes[size_t(3 * n)], 0xEE);
+    }
+}
+
 TEST_F(DisplayTest, DoublingFillsEachBlockAndOnlyTheDoubledArea)
 {
     DisplayState.width = 3;
@@ -91,6 +129,25 @@ TEST_F(DisplayTest, DoublingFillsEachBlockAndOnlyTheDoubledArea)
     const std::vector<uint32_t> expected = {1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3,
                                             4, 4, 5, 5, 6, 6, 4, 4, 5, 5, 6, 6, 0xEEEEEEEE};
     EXPECT_EQ(out, expected);
+}
+
+// Widths of both parities: pixel (x, y) fills the block at (2x, 2y).
+TEST_F(DisplayTest, DoublingPlacesEveryPixelForEvenAndOddWidths)
+{
+    for (auto [width, height] : {std::pair{1, 1}, {2, 1}, {4, 3}, {5, 2}, {320, 2}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        DisplayState.width = width;
+        DisplayState.height = height;
+        std::vector<uint32_t> source(size_t(width * height));
+        for (size_t k = 0; k < source.size(); k++)
+            source[k] = 0x01000000u * uint32_t(k % 251) + uint32_t(k);
+        std::vector<uint32_t> out(source.size() * 4 + 1, 0xEEEEEEEE);
+        doublepixels(source.data(), out.data());
+        for (int y = 0; y < 2 * height; y++)
+            for (int x = 0; x < 2 * width; x++)
+                ASSERT_EQ(out[size_t(y * 2 * width + x)], source[size_t(y / 2 * width + x / 2)]) << x << "," << y;
+        EXPECT_EQ(out.back(), 0xEEEEEEEEu);
+    }
 }
 
 } // namespace
