@@ -79,4 +79,5 @@ dos-run: dos
 	cd build/dos && dosbox -conf dosbox.conf -c "$(or $(PROGRAM),TARNIS.EXE) $(ARGS)"
 
 test-dos: test-packages dos build
+	@scripts/ensure-packages.sh --profile
 	cd build && ctest --output-on-failure -j $(JOBS) -L '^dos$$'
