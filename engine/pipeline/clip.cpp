@@ -1,11 +1,14 @@
 // Near-plane clipping of submitted triangles, and the face tests.
 #include "pipeline/clip.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "pipeline/depthkey.h"
 #include "pipeline/liststops.h"
 #include "scene/renderlist.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -35,34 +38,63 @@ void edgepoint(int32_t n, int32_t a, int32_t e)
     sz[n] = nearclip;
 }
 
-} // namespace
-
-int32_t clipedge(int32_t a, int32_t e)
+// The bits of sz[p], read as an integer.
+inline uint32_t depthbits(int32_t p)
 {
-    reservepoints(1);
-    const int32_t n = curpoint;
-    edgepoint(n, a, e);
-    curpoint++;
-    return n;
+    uint32_t bits;
+    std::memcpy(&bits, sz + p, sizeof bits);
+    return bits;
 }
 
-void clipone(int32_t a, int32_t e1, int32_t e2)
+// Which of points i, j, k lies deepest, as comparing their depths in turn
+// finds it (the first of equal ones). Depths from +0 to +infinity order as
+// their bits do, which spares the x87 its comparisons through the status
+// word in the common case.
+inline int32_t deepestpoint(int32_t i, int32_t j, int32_t k)
 {
-    reservepoints(2);
-    const int32_t n1 = curpoint, n2 = curpoint + 1;
-    edgepoint(n1, a, e1);
-    edgepoint(n2, a, e2);
-    curpoint += 2;
-    emitface(n1, e1, e2);
-    emitface(n1, e2, n2);
+    const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
+    constexpr uint32_t infinity = 0x7F800000u;
+    if (bi <= infinity && bj <= infinity && bk <= infinity) {
+        const uint32_t bij = bj > bi ? bj : bi;
+        const int32_t ij = bj > bi ? j : i;
+        return bk > bij ? k : ij;
+    }
+    int32_t m = sz[j] > sz[i] ? j : i;
+    return sz[k] > sz[m] ? k : m;
 }
 
-void clipface(int32_t i, int32_t j, int32_t k)
+// emitface, written out where it is called for every face.
+[[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k)
 {
-    const int code = (iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0);
+    const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
+    if (area <= 0.0f) {
+        if (EngineSettings.drawfront != 1)
+            return;
+    } else if (EngineSettings.drawback != 1) {
+        return;
+    }
+
+    const float& zmax = sz[deepestpoint(i, j, k)];
+    if (zmax < EngineSettings.neardepth - 1.0f || zmax > EngineSettings.fardepth + 1.0f)
+        return;
+
+    const int32_t f = curface;
+    if (f >= maxnumfaces)
+        listfull("faces", int64_t{f} + 1, maxnumfaces);
+    order[f] = f;
+    storeroundeddepth(depthkey[f], zmax);
+    pa[f] = i;
+    pb[f] = j;
+    pc[f] = k;
+    curface = f + 1;
+}
+
+// clipface of a triangle whose points' cut flags make `code`.
+[[gnu::always_inline]] inline void clipcoded(int code, int32_t i, int32_t j, int32_t k)
+{
     switch (code) {
     case 0:
-        emitface(i, j, k);
+        appendface(i, j, k);
         break;
     case 1:
         clipone(i, j, k);
@@ -96,31 +128,72 @@ void clipface(int32_t i, int32_t j, int32_t k)
     }
 }
 
-void emitface(int32_t i, int32_t j, int32_t k)
+// Every corner must name a point this object submitted: start <= point <
+// curpoint, where curpoint = start + submitted.
+inline void checkcorner(int32_t n, int32_t face, int32_t corner, int32_t index, int32_t submitted, int32_t start)
 {
-    const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
-    if (area <= 0.0f) {
-        if (EngineSettings.drawfront != 1)
-            return;
-    } else if (EngineSettings.drawback != 1) {
-        return;
-    }
-
-    float zmax = sz[i];
-    if (sz[j] > zmax)
-        zmax = sz[j];
-    if (sz[k] > zmax)
-        zmax = sz[k];
-    if (zmax < EngineSettings.neardepth - 1.0f || zmax > EngineSettings.fardepth + 1.0f)
-        return;
-
-    if (curface >= maxnumfaces)
-        listfull("faces", int64_t{curface} + 1, maxnumfaces);
-    const int32_t f = curface;
-    order[f] = f;
-    depthkey[f] = roundeddepth(zmax);
-    pa[f] = i;
-    pb[f] = j;
-    pc[f] = k;
-    curface++;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(submitted))
+        listbadpoint(n, face, corner,
+                     static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(index)),
+                     start);
 }
+
+// The cut flag of every point from the clipped object's first on: each
+// point's is compared once instead of once per face that names it.
+std::vector<uint8_t> cutflags;
+
+} // namespace
+
+int32_t clipedge(int32_t a, int32_t e)
+{
+    reservepoints(1);
+    const int32_t n = curpoint;
+    edgepoint(n, a, e);
+    curpoint++;
+    return n;
+}
+
+void clipone(int32_t a, int32_t e1, int32_t e2)
+{
+    reservepoints(2);
+    const int32_t n1 = curpoint, n2 = curpoint + 1;
+    edgepoint(n1, a, e1);
+    edgepoint(n2, a, e2);
+    curpoint += 2;
+    emitface(n1, e1, e2);
+    emitface(n1, e2, n2);
+}
+
+void clipface(int32_t i, int32_t j, int32_t k)
+{
+    clipcoded((iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0), i, j, k);
+}
+
+void clipobject(int32_t n, int32_t start)
+{
+    const SceneObject& object = objects[n];
+    const int32_t *const A = object.pa, *const B = object.pb, *const C = object.pc;
+    const int32_t faces = object.numfaces;
+    int32_t submitted = curpoint - start; // grows with the points clipping adds
+    cutflags.resize(static_cast<size_t>(submitted));
+    uint8_t* cut = cutflags.data();
+    for (int32_t m = 0; m < submitted; m++)
+        cut[m] = iscut(start + m) ? 1 : 0;
+
+    for (int32_t f = 0; f < faces; f++) {
+        const int32_t a = A[f], b = B[f], c = C[f];
+        checkcorner(n, f, 0, a, submitted, start);
+        checkcorner(n, f, 1, b, submitted, start);
+        checkcorner(n, f, 2, c, submitted, start);
+        const int code = cut[a] | cut[b] << 1 | cut[c] << 2;
+        clipcoded(code, start + a, start + b, start + c);
+        if (curpoint - start != submitted) {
+            // New points lie on the near plane: never cut.
+            submitted = curpoint - start;
+            cutflags.resize(static_cast<size_t>(submitted), 0);
+            cut = cutflags.data();
+        }
+    }
+}
+
+void emitface(int32_t i, int32_t j, int32_t k) { appendface(i, j, k); }
