@@ -38,6 +38,22 @@ void edgepoint(int32_t n, int32_t a, int32_t e)
     sz[n] = nearclip;
 }
 
+constexpr uint32_t infinitybits = 0x7F800000u;
+
+inline uint32_t bitsof(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+inline float frombits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
 // The bits of sz[p], read as an integer.
 inline uint32_t depthbits(int32_t p)
 {
@@ -46,25 +62,53 @@ inline uint32_t depthbits(int32_t p)
     return bits;
 }
 
-// Which of points i, j, k lies deepest, as comparing their depths in turn
-// finds it (the first of equal ones). Depths from +0 to +infinity order as
-// their bits do, which spares the x87 its comparisons through the status
-// word in the common case.
-inline int32_t deepestpoint(int32_t i, int32_t j, int32_t k)
+// The depth range test, the x87 working it out in its own precision.
+[[gnu::noinline]] bool tooclose(float z) { return z < EngineSettings.neardepth - 1.0f; }
+[[gnu::noinline]] bool toofar(float z) { return z > EngineSettings.fardepth + 1.0f; }
+
+// The same tests for depths from +0 to +infinity, whose bits order as they
+// do: too close below nearbits, too far from farbits on.
+struct DepthRange {
+    uint32_t nearbits, farbits;
+};
+
+// The least bits from +0 to +infinity whose float passes test, which fails
+// below some depth and passes from there on; infinitybits + 1 when none does.
+template <class Test>
+uint32_t firstpassing(Test test)
 {
-    const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
-    constexpr uint32_t infinity = 0x7F800000u;
-    if (bi <= infinity && bj <= infinity && bk <= infinity) {
-        const uint32_t bij = bj > bi ? bj : bi;
-        const int32_t ij = bj > bi ? j : i;
-        return bk > bij ? k : ij;
+    uint32_t lo = 0, hi = infinitybits + 1;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (test(frombits(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    int32_t m = sz[j] > sz[i] ? j : i;
-    return sz[k] > sz[m] ? k : m;
+    return lo;
 }
 
-// emitface, written out where it is called for every face.
-[[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k)
+// Kept for the neardepth and fardepth it was found for.
+struct {
+    bool found;
+    uint32_t neardepth, fardepth;
+    DepthRange range;
+} rangefound;
+
+DepthRange currentrange()
+{
+    const uint32_t neardepth = bitsof(EngineSettings.neardepth), fardepth = bitsof(EngineSettings.fardepth);
+    if (!rangefound.found || rangefound.neardepth != neardepth || rangefound.fardepth != fardepth)
+        rangefound = {true, neardepth, fardepth,
+                      {firstpassing([](float z) { return !tooclose(z); }), firstpassing(toofar)}};
+    return rangefound.range;
+}
+
+// emitface, written out where it is called for every face. The deepest
+// point is the first of the greatest depths, as comparing them in turn finds
+// it; depths from +0 to +infinity, the usual ones, are compared and tested
+// on their bits, which spares the x87 its comparisons through the status word.
+[[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k, DepthRange range)
 {
     const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
     if (area <= 0.0f) {
@@ -74,28 +118,38 @@ inline int32_t deepestpoint(int32_t i, int32_t j, int32_t k)
         return;
     }
 
-    const float& zmax = sz[deepestpoint(i, j, k)];
-    if (zmax < EngineSettings.neardepth - 1.0f || zmax > EngineSettings.fardepth + 1.0f)
-        return;
+    const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
+    int32_t deepest;
+    if ((bi | bj | bk) <= infinitybits) { // each of them is
+        const uint32_t bij = bj > bi ? bj : bi;
+        const int32_t ij = bj > bi ? j : i;
+        const uint32_t b = bk > bij ? bk : bij;
+        if (b < range.nearbits || b >= range.farbits)
+            return;
+        deepest = bk > bij ? k : ij;
+    } else {
+        const int32_t ij = sz[j] > sz[i] ? j : i;
+        deepest = sz[k] > sz[ij] ? k : ij;
+        if (tooclose(sz[deepest]) || toofar(sz[deepest]))
+            return;
+    }
 
     const int32_t f = curface;
     if (f >= maxnumfaces)
         listfull("faces", int64_t{f} + 1, maxnumfaces);
     order[f] = f;
-    storeroundeddepth(depthkey[f], zmax);
+    storeroundeddepth(depthkey[f], sz[deepest]);
     pa[f] = i;
     pb[f] = j;
     pc[f] = k;
     curface = f + 1;
 }
 
-// clipface of a triangle whose points' cut flags make `code`.
-[[gnu::always_inline]] inline void clipcoded(int code, int32_t i, int32_t j, int32_t k)
+// clipface of a triangle with at least one point cut, whose cut flags make
+// `code` (1 to 7).
+void clipcut(int code, int32_t i, int32_t j, int32_t k)
 {
     switch (code) {
-    case 0:
-        appendface(i, j, k);
-        break;
     case 1:
         clipone(i, j, k);
         break;
@@ -166,7 +220,11 @@ void clipone(int32_t a, int32_t e1, int32_t e2)
 
 void clipface(int32_t i, int32_t j, int32_t k)
 {
-    clipcoded((iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0), i, j, k);
+    const int code = (iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0);
+    if (code == 0)
+        emitface(i, j, k);
+    else
+        clipcut(code, i, j, k);
 }
 
 void clipobject(int32_t n, int32_t start)
@@ -174,6 +232,7 @@ void clipobject(int32_t n, int32_t start)
     const SceneObject& object = objects[n];
     const int32_t *const A = object.pa, *const B = object.pb, *const C = object.pc;
     const int32_t faces = object.numfaces;
+    const DepthRange range = currentrange();
     int32_t submitted = curpoint - start; // grows with the points clipping adds
     cutflags.resize(static_cast<size_t>(submitted));
     uint8_t* cut = cutflags.data();
@@ -186,9 +245,11 @@ void clipobject(int32_t n, int32_t start)
         checkcorner(n, f, 1, b, submitted, start);
         checkcorner(n, f, 2, c, submitted, start);
         const int code = cut[a] | cut[b] << 1 | cut[c] << 2;
-        clipcoded(code, start + a, start + b, start + c);
-        if (curpoint - start != submitted) {
-            // New points lie on the near plane: never cut.
+        if (code == 0) {
+            appendface(start + a, start + b, start + c, range);
+        } else if (code != 7) {
+            clipcut(code, start + a, start + b, start + c);
+            // The new points lie on the near plane: never cut.
             submitted = curpoint - start;
             cutflags.resize(static_cast<size_t>(submitted), 0);
             cut = cutflags.data();
@@ -196,4 +257,4 @@ void clipobject(int32_t n, int32_t start)
     }
 }
 
-void emitface(int32_t i, int32_t j, int32_t k) { appendface(i, j, k); }
+void emitface(int32_t i, int32_t j, int32_t k) { appendface(i, j, k, currentrange()); }
