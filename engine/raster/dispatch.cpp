@@ -134,7 +134,9 @@ int32_t entryof(int32_t a)
 
 // Mode 9: the light's sprite, then its stamp. Point p holds the centre and
 // the sprite width; point p + 1 the light's number and the sprite height.
-void drawomnilight(Image32 frame, Image32 flare, int32_t p0, int32_t p1)
+// Not inlined: the x87 values of this rare case would cost every face of the
+// dispatch a few instructions at its branches.
+[[gnu::noinline]] void drawomnilight(Image32 frame, Image32 flare, int32_t p0, int32_t p1)
 {
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
@@ -166,8 +168,10 @@ void drawcorners(Image32 frame) // mode 14
     }
 }
 
-void drawedges8(const int32_t (&p)[3], uint8_t* aux, int32_t auxrows) // mode 26
+// The points by value: an array by reference would keep every face's in memory.
+void drawedges8(int32_t p0, int32_t p1, int32_t p2, uint8_t* aux, int32_t auxrows) // mode 26
 {
+    const int32_t p[3] = {p0, p1, p2};
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
         x[i] = truncate32(sx[p[i]]); // screen y as it is, not flipped
@@ -185,6 +189,9 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
     if (curface == 0 || curpoint == 0 || objs == 0) return;
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
+    // Read from memory at every use: kept in an x87 register through the loop
+    // it would cost more at the loop's branches than the loads do.
+    const volatile float rowflip = static_cast<float>(height);
     FaceSetupRecord& f = FaceSetup;
     const uint32_t rightedge = rightedgebits(width);
     if (objs > 1) findentries();
@@ -205,7 +212,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
         if (besidescreen(x, width, rightedge)) continue;
 
         corners([&](int i) {
-            f.y[i] = static_cast<float>(height) - sy[p[i]];
+            f.y[i] = rowflip - sy[p[i]];
             f.z[i] = nonzerodepth(sz[p[i]]);
         });
         switch (drawmode) {
@@ -249,7 +256,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
             drawcorners(frame);
             break;
         case 26:
-            if (aux) drawedges8(p, aux, auxrows);
+            if (aux) drawedges8(p[0], p[1], p[2], aux, auxrows);
             break;
         default: // 9 is drawn above; other modes draw nothing
             break;
