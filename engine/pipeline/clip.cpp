@@ -236,15 +236,22 @@ void clipobject(int32_t n, int32_t start)
     int32_t submitted = curpoint - start; // grows with the points clipping adds
     cutflags.resize(static_cast<size_t>(submitted));
     uint8_t* cut = cutflags.data();
+    // From locals: a store through uint8_t* could change the globals.
+    const float* const depth = sz + start;
+    const float nearclip = EngineSettings.nearclip;
     for (int32_t m = 0; m < submitted; m++)
-        cut[m] = iscut(start + m) ? 1 : 0;
+        cut[m] = depth[m] < nearclip ? 1 : 0; // iscut
 
     for (int32_t f = 0; f < faces; f++) {
         const int32_t a = A[f], b = B[f], c = C[f];
-        checkcorner(n, f, 0, a, submitted, start);
-        checkcorner(n, f, 1, b, submitted, start);
-        checkcorner(n, f, 2, c, submitted, start);
-        const int code = cut[a] | cut[b] << 1 | cut[c] << 2;
+        // Their bits together are as great as any of them, unsigned: where
+        // those are below submitted, every corner is.
+        if (static_cast<uint32_t>(a | b | c) >= static_cast<uint32_t>(submitted)) {
+            checkcorner(n, f, 0, a, submitted, start);
+            checkcorner(n, f, 1, b, submitted, start);
+            checkcorner(n, f, 2, c, submitted, start);
+        }
+        const int code = cut[a] + cut[b] * 2 + cut[c] * 4;
         if (code == 0) {
             appendface(start + a, start + b, start + c, range);
         } else if (code != 7) {
