@@ -104,10 +104,9 @@ DepthRange currentrange()
     return rangefound.range;
 }
 
-// emitface, written out where it is called for every face. The deepest
-// point is the first of the greatest depths, as comparing them in turn finds
-// it; depths from +0 to +infinity, the usual ones, are compared and tested
-// on their bits, which spares the x87 its comparisons through the status word.
+// emitface, written out where it is called for every face. Depths from +0
+// to +infinity, the usual ones, are compared and tested on their bits, which
+// spares the x87 its comparisons through the status word.
 [[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k, DepthRange range)
 {
     const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
@@ -119,18 +118,20 @@ DepthRange currentrange()
     }
 
     const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
-    int32_t deepest;
+    float zmax;
     if ((bi | bj | bk) <= infinitybits) { // each of them is
         const uint32_t bij = bj > bi ? bj : bi;
-        const int32_t ij = bj > bi ? j : i;
         const uint32_t b = bk > bij ? bk : bij;
         if (b < range.nearbits || b >= range.farbits)
             return;
-        deepest = bk > bij ? k : ij;
+        zmax = frombits(b);
     } else {
-        const int32_t ij = sz[j] > sz[i] ? j : i;
-        deepest = sz[k] > sz[ij] ? k : ij;
-        if (tooclose(sz[deepest]) || toofar(sz[deepest]))
+        zmax = sz[i];
+        if (sz[j] > zmax)
+            zmax = sz[j];
+        if (sz[k] > zmax)
+            zmax = sz[k];
+        if (tooclose(zmax) || toofar(zmax))
             return;
     }
 
@@ -138,7 +139,7 @@ DepthRange currentrange()
     if (f >= maxnumfaces)
         listfull("faces", int64_t{f} + 1, maxnumfaces);
     order[f] = f;
-    storeroundeddepth(depthkey[f], sz[deepest]);
+    storeroundeddepth(depthkey[f], zmax);
     pa[f] = i;
     pb[f] = j;
     pc[f] = k;
