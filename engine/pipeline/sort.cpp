@@ -50,24 +50,6 @@ void sortfew(const int32_t* key, int32_t* face, int32_t lo, int32_t hi)
     face[lo + 2] = f[from >> 4];
 }
 
-// The first position from p on, going by step (1 or -1), whose key does not
-// pass; four keys a step. Every scan of the partitioning has a key ahead that
-// stops it (the pivot's, or one a swap left there), so each key read past
-// keys that pass lies in the range.
-template <int step, class Passes>
-[[gnu::always_inline]] inline int32_t scan(const int32_t* key, int32_t p, Passes passes)
-{
-    for (; passes(key[p]); p += 4 * step) {
-        if (!passes(key[p + step]))
-            return p + step;
-        if (!passes(key[p + 2 * step]))
-            return p + 2 * step;
-        if (!passes(key[p + 3 * step]))
-            return p + 3 * step;
-    }
-    return p;
-}
-
 void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
 {
     // After partitioning, lo..j and i..hi are disjoint (j < i), so sorting
@@ -81,8 +63,19 @@ void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
         const int32_t pivot = key[(lo + hi) >> 1];
         int32_t i = lo, j = hi;
         while (i <= j) {
-            i = scan<1>(key, i, [=](int32_t k) { return k > pivot; });
-            j = scan<-1>(key, j, [=](int32_t k) { return k < pivot; });
+            // Two keys a step. Each scan has a key ahead that stops it (the
+            // pivot's, or one a swap left there), so the second key it reads
+            // past a key that does not stop it lies in the range.
+            for (; key[i] > pivot; i += 2)
+                if (!(key[i + 1] > pivot)) {
+                    i++;
+                    break;
+                }
+            for (; key[j] < pivot; j -= 2)
+                if (!(key[j - 1] < pivot)) {
+                    j--;
+                    break;
+                }
             if (i <= j) {
                 std::swap(key[i], key[j]);
                 std::swap(face[i], face[j]);
