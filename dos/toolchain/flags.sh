@@ -13,7 +13,9 @@ lang=${2:?usage: flags.sh SYSROOT c|c++}
 # inlined instead of called (the runtime supplies what a hosted compiler may
 # call; the link says so if not), except the square roots: the x87's inline
 # fsqrt would take an unrounded register value where sqrtf takes a float.
-common="-m32 -march=pentium -O2 -ffreestanding -fno-pic -fno-stack-protector -mstack-alignment=4 -fno-fast-math -ffp-contract=off"
+# Loops are not aligned: without multi-byte nops the padding is up to 15
+# one-byte nops, run wherever a loop is entered by falling into it.
+common="-m32 -march=pentium -O2 -ffreestanding -fno-pic -fno-stack-protector -mstack-alignment=4 -fno-fast-math -ffp-contract=off -falign-loops=1"
 case $lang in
   c) echo "$common -std=c11 -isystem $sr/usr/include/x86_64-linux-gnu -isystem /usr/include/x86_64-linux-gnu" ;;
   c++) echo "${common/ -ffreestanding/} -fno-builtin-sqrtf -fno-builtin-sqrt -fno-builtin-sqrtl -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -nostdinc++ -isystem /usr/include/c++/12 -isystem $sr/usr/include/x86_64-linux-gnu/c++/12/32 -isystem $sr/usr/include/x86_64-linux-gnu -isystem /usr/include/x86_64-linux-gnu" ;;

@@ -27,12 +27,6 @@ void setcamera(int32_t t, int32_t f);
 // settings; every submission starts with this.
 void setprojection();
 
-// A point on the screen: x, y in pixels (y upward from the bottom edge), z the
-// depth kept for it.
-struct ScreenPoint {
-    float x, y, z;
-};
-
 // Everything the projection reads, copied once per submission so that the
 // per-point loop works on values the render-list stores cannot alias.
 struct Projection {
@@ -45,16 +39,17 @@ struct Projection {
 // setprojection, then a copy of projmatrix and the settings it works with.
 Projection currentprojection();
 
-// Project d (world position plus the negated camera position):
-// Z = d . column 2 + depthoffset (1 when Z is zero), k = perspective / Z,
-// x = (d . column 0) k + cx, y = (d . column 1) k + cy, depth Z.
-inline ScreenPoint projectpoint(const Projection& p, float dx, float dy, float dz)
+// Project d (world position plus the negated camera position) into screen
+// x, y and depth z: Z = d . column 2 + depthoffset (1 when Z is zero),
+// k = perspective / Z, x = (d . column 0) k + cx, y = (d . column 1) k + cy,
+// z = Z. The depth is stored first: the x87 then holds fewer values at once.
+inline void projectpoint(const Projection& p, float dx, float dy, float dz, float& x, float& y, float& z)
 {
-    const float X = dx * p.m[0][0] + dy * p.m[1][0] + dz * p.m[2][0];
-    const float Y = dx * p.m[0][1] + dy * p.m[1][1] + dz * p.m[2][1];
     float Z = dx * p.m[0][2] + dy * p.m[1][2] + dz * p.m[2][2] + p.depthoffset;
     if (Z == 0.0f)
         Z = 1.0f;
+    z = Z;
     const float k = p.perspective / Z;
-    return {X * k + p.cx, Y * k + p.cy, Z};
+    x = (dx * p.m[0][0] + dy * p.m[1][0] + dz * p.m[2][0]) * k + p.cx;
+    y = (dx * p.m[0][1] + dy * p.m[1][1] + dz * p.m[2][1]) * k + p.cy;
 }

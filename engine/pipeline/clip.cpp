@@ -1,11 +1,14 @@
 // Near-plane clipping of submitted triangles, and the face tests.
 #include "pipeline/clip.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "pipeline/depthkey.h"
 #include "pipeline/liststops.h"
 #include "scene/renderlist.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -35,35 +38,119 @@ void edgepoint(int32_t n, int32_t a, int32_t e)
     sz[n] = nearclip;
 }
 
-} // namespace
+constexpr uint32_t infinitybits = 0x7F800000u;
 
-int32_t clipedge(int32_t a, int32_t e)
+inline uint32_t bitsof(float f)
 {
-    reservepoints(1);
-    const int32_t n = curpoint;
-    edgepoint(n, a, e);
-    curpoint++;
-    return n;
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
-void clipone(int32_t a, int32_t e1, int32_t e2)
+inline float frombits(uint32_t bits)
 {
-    reservepoints(2);
-    const int32_t n1 = curpoint, n2 = curpoint + 1;
-    edgepoint(n1, a, e1);
-    edgepoint(n2, a, e2);
-    curpoint += 2;
-    emitface(n1, e1, e2);
-    emitface(n1, e2, n2);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
 }
 
-void clipface(int32_t i, int32_t j, int32_t k)
+// The bits of sz[p], read as an integer.
+inline uint32_t depthbits(int32_t p)
 {
-    const int code = (iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0);
+    uint32_t bits;
+    std::memcpy(&bits, sz + p, sizeof bits);
+    return bits;
+}
+
+// The depth range test, the x87 working it out in its own precision.
+[[gnu::noinline]] bool tooclose(float z) { return z < EngineSettings.neardepth - 1.0f; }
+[[gnu::noinline]] bool toofar(float z) { return z > EngineSettings.fardepth + 1.0f; }
+
+// The same tests for depths from +0 to +infinity, whose bits order as they
+// do: too close below nearbits, too far from farbits on.
+struct DepthRange {
+    uint32_t nearbits, farbits;
+};
+
+// The least bits from +0 to +infinity whose float passes test, which fails
+// below some depth and passes from there on; infinitybits + 1 when none does.
+template <class Test>
+uint32_t firstpassing(Test test)
+{
+    uint32_t lo = 0, hi = infinitybits + 1;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (test(frombits(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// Kept for the neardepth and fardepth it was found for.
+struct {
+    bool found;
+    uint32_t neardepth, fardepth;
+    DepthRange range;
+} rangefound;
+
+DepthRange currentrange()
+{
+    const uint32_t neardepth = bitsof(EngineSettings.neardepth), fardepth = bitsof(EngineSettings.fardepth);
+    if (!rangefound.found || rangefound.neardepth != neardepth || rangefound.fardepth != fardepth)
+        rangefound = {true, neardepth, fardepth,
+                      {firstpassing([](float z) { return !tooclose(z); }), firstpassing(toofar)}};
+    return rangefound.range;
+}
+
+// emitface, written out where it is called for every face. Depths from +0
+// to +infinity, the usual ones, are compared and tested on their bits, which
+// spares the x87 its comparisons through the status word.
+[[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k, DepthRange range)
+{
+    const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
+    if (area <= 0.0f) {
+        if (EngineSettings.drawfront != 1)
+            return;
+    } else if (EngineSettings.drawback != 1) {
+        return;
+    }
+
+    const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
+    float zmax;
+    if ((bi | bj | bk) <= infinitybits) { // each of them is
+        const uint32_t bij = bj > bi ? bj : bi;
+        const uint32_t b = bk > bij ? bk : bij;
+        if (b < range.nearbits || b >= range.farbits)
+            return;
+        zmax = frombits(b);
+    } else {
+        zmax = sz[i];
+        if (sz[j] > zmax)
+            zmax = sz[j];
+        if (sz[k] > zmax)
+            zmax = sz[k];
+        if (tooclose(zmax) || toofar(zmax))
+            return;
+    }
+
+    const int32_t f = curface;
+    if (f >= maxnumfaces)
+        listfull("faces", int64_t{f} + 1, maxnumfaces);
+    order[f] = f;
+    storeroundeddepth(depthkey[f], zmax);
+    pa[f] = i;
+    pb[f] = j;
+    pc[f] = k;
+    curface = f + 1;
+}
+
+// clipface of a triangle with at least one point cut, whose cut flags make
+// `code` (1 to 7).
+void clipcut(int code, int32_t i, int32_t j, int32_t k)
+{
     switch (code) {
-    case 0:
-        emitface(i, j, k);
-        break;
     case 1:
         clipone(i, j, k);
         break;
@@ -96,31 +183,86 @@ void clipface(int32_t i, int32_t j, int32_t k)
     }
 }
 
-void emitface(int32_t i, int32_t j, int32_t k)
+// Every corner must name a point this object submitted: start <= point <
+// curpoint, where curpoint = start + submitted.
+inline void checkcorner(int32_t n, int32_t face, int32_t corner, int32_t index, int32_t submitted, int32_t start)
 {
-    const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
-    if (area <= 0.0f) {
-        if (EngineSettings.drawfront != 1)
-            return;
-    } else if (EngineSettings.drawback != 1) {
-        return;
-    }
-
-    float zmax = sz[i];
-    if (sz[j] > zmax)
-        zmax = sz[j];
-    if (sz[k] > zmax)
-        zmax = sz[k];
-    if (zmax < EngineSettings.neardepth - 1.0f || zmax > EngineSettings.fardepth + 1.0f)
-        return;
-
-    if (curface >= maxnumfaces)
-        listfull("faces", int64_t{curface} + 1, maxnumfaces);
-    const int32_t f = curface;
-    order[f] = f;
-    depthkey[f] = roundeddepth(zmax);
-    pa[f] = i;
-    pb[f] = j;
-    pc[f] = k;
-    curface++;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(submitted))
+        listbadpoint(n, face, corner,
+                     static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(index)),
+                     start);
 }
+
+// The cut flag of every point from the clipped object's first on: each
+// point's is compared once instead of once per face that names it.
+std::vector<uint8_t> cutflags;
+
+} // namespace
+
+int32_t clipedge(int32_t a, int32_t e)
+{
+    reservepoints(1);
+    const int32_t n = curpoint;
+    edgepoint(n, a, e);
+    curpoint++;
+    return n;
+}
+
+void clipone(int32_t a, int32_t e1, int32_t e2)
+{
+    reservepoints(2);
+    const int32_t n1 = curpoint, n2 = curpoint + 1;
+    edgepoint(n1, a, e1);
+    edgepoint(n2, a, e2);
+    curpoint += 2;
+    emitface(n1, e1, e2);
+    emitface(n1, e2, n2);
+}
+
+void clipface(int32_t i, int32_t j, int32_t k)
+{
+    const int code = (iscut(i) ? 1 : 0) + (iscut(j) ? 2 : 0) + (iscut(k) ? 4 : 0);
+    if (code == 0)
+        emitface(i, j, k);
+    else
+        clipcut(code, i, j, k);
+}
+
+void clipobject(int32_t n, int32_t start)
+{
+    const SceneObject& object = objects[n];
+    const int32_t *const A = object.pa, *const B = object.pb, *const C = object.pc;
+    const int32_t faces = object.numfaces;
+    const DepthRange range = currentrange();
+    int32_t submitted = curpoint - start; // grows with the points clipping adds
+    cutflags.resize(static_cast<size_t>(submitted));
+    uint8_t* cut = cutflags.data();
+    // From locals: a store through uint8_t* could change the globals.
+    const float* const depth = sz + start;
+    const float nearclip = EngineSettings.nearclip;
+    for (int32_t m = 0; m < submitted; m++)
+        cut[m] = depth[m] < nearclip ? 1 : 0; // iscut
+
+    for (int32_t f = 0; f < faces; f++) {
+        const int32_t a = A[f], b = B[f], c = C[f];
+        // Their bits together are as great as any of them, unsigned: where
+        // those are below submitted, every corner is.
+        if (static_cast<uint32_t>(a | b | c) >= static_cast<uint32_t>(submitted)) {
+            checkcorner(n, f, 0, a, submitted, start);
+            checkcorner(n, f, 1, b, submitted, start);
+            checkcorner(n, f, 2, c, submitted, start);
+        }
+        const int code = cut[a] + cut[b] * 2 + cut[c] * 4;
+        if (code == 0) {
+            appendface(start + a, start + b, start + c, range);
+        } else if (code != 7) {
+            clipcut(code, start + a, start + b, start + c);
+            // The new points lie on the near plane: never cut.
+            submitted = curpoint - start;
+            cutflags.resize(static_cast<size_t>(submitted), 0);
+            cut = cutflags.data();
+        }
+    }
+}
+
+void emitface(int32_t i, int32_t j, int32_t k) { appendface(i, j, k, currentrange()); }

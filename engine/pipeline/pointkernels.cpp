@@ -14,12 +14,8 @@ void projecttail(const Projection& projection, const float* x, const float* y, c
                  float ox, float oy, float oz, int32_t m, int32_t count, float* outx, float* outy,
                  float* outz)
 {
-    for (; m < count; m++) {
-        const ScreenPoint s = projectpoint(projection, x[m] + ox, y[m] + oy, z[m] + oz);
-        outx[m] = s.x;
-        outy[m] = s.y;
-        outz[m] = s.z;
-    }
+    for (; m < count; m++)
+        projectpoint(projection, x[m] + ox, y[m] + oy, z[m] + oz, outx[m], outy[m], outz[m]);
 }
 
 void lighttail(const LightSet& lights, const float* x, const float* y, const float* z,

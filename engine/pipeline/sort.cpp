@@ -63,10 +63,19 @@ void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
         const int32_t pivot = key[(lo + hi) >> 1];
         int32_t i = lo, j = hi;
         while (i <= j) {
-            while (key[i] > pivot)
-                i++;
-            while (key[j] < pivot)
-                j--;
+            // Two keys a step. Each scan has a key ahead that stops it (the
+            // pivot's, or one a swap left there), so the second key it reads
+            // past a key that does not stop it lies in the range.
+            for (; key[i] > pivot; i += 2)
+                if (!(key[i + 1] > pivot)) {
+                    i++;
+                    break;
+                }
+            for (; key[j] < pivot; j -= 2)
+                if (!(key[j - 1] < pivot)) {
+                    j--;
+                    break;
+                }
             if (i <= j) {
                 std::swap(key[i], key[j]);
                 std::swap(face[i], face[j]);

@@ -73,15 +73,6 @@ void addpoints(int32_t n, float ox, float oy, float oz, int32_t drawmode)
     curpoint = start + count;
 }
 
-// Every corner must name a point this object submitted: start <= point < curpoint.
-void checkcorner(int32_t n, int32_t face, int32_t corner, int32_t index, int32_t start)
-{
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(curpoint - start))
-        listbadpoint(n, face, corner,
-                     static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(index)),
-                     start);
-}
-
 } // namespace
 
 void addobject3d(int32_t n, float ox, float oy, float oz, int32_t drawmode, Image32 texture)
@@ -108,12 +99,7 @@ void addobject3d(int32_t n, float ox, float oy, float oz, int32_t drawmode, Imag
         setprojection();
     }
 
-    for (int32_t f = 0; f < object.numfaces; f++) {
-        checkcorner(n, f, 0, object.pa[f], start);
-        checkcorner(n, f, 1, object.pb[f], start);
-        checkcorner(n, f, 2, object.pc[f], start);
-        clipface(start + object.pa[f], start + object.pb[f], start + object.pc[f]);
-    }
+    clipobject(n, start);
 
     if (curface > first) {
         image[objs] = texture;

@@ -15,13 +15,20 @@ namespace {
 using raster::nearest32;
 using raster::truncate32;
 
-// Both replace a float by its bits: the same results as comparing and
+// These replace a float by its bits: the same results as comparing and
 // choosing floats, and on the x87 a few integer instructions instead of a
 // comparison whose flags travel through the status word.
 inline uint32_t bitsof(float f)
 {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+inline uint32_t bitsat(const float* p)
+{
+    uint32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
     return bits;
 }
 
@@ -32,6 +39,8 @@ inline float frombits(uint32_t bits)
     return f;
 }
 
+inline void storebits(float& to, uint32_t bits) { std::memcpy(&to, &bits, sizeof to); }
+
 // 1.0 for either sign of zero.
 inline float nonzerodepth(float z)
 {
@@ -41,10 +50,51 @@ inline float nonzerodepth(float z)
 
 // 0.0 for a light below zero: the sign bit and a magnitude from the least
 // subnormal to infinity (-0.0 and NaN stay as they are).
-inline float nonnegative(float light)
+inline uint32_t nonnegative(uint32_t light) { return light - 0x80000001u < 0x7F800000u ? 0u : light; }
+
+// nonnegative of a corner's three light values; most have no sign bit at all.
+inline void storelights(float& red, float& green, float& blue, int32_t p)
 {
-    const uint32_t bits = bitsof(light);
-    return frombits(bits - 0x80000001u < 0x7F800000u ? 0u : bits);
+    const uint32_t r = bitsat(lr + p), g = bitsat(lg + p), b = bitsat(lb + p);
+    if ((r | g | b) < 0x80000000u) {
+        storebits(red, r);
+        storebits(green, g);
+        storebits(blue, b);
+    } else {
+        storebits(red, nonnegative(r));
+        storebits(green, nonnegative(g));
+        storebits(blue, nonnegative(b));
+    }
+}
+
+// Non-negative floats below 2^31 (bits below 0x4F000000) order as their bits
+// do, and their nearest integers in the same order.
+constexpr uint32_t twoto31 = 0x4F000000u;
+
+// The bits of the least non-negative float whose nearest integer is width or
+// more; twoto31 when no float below 2^31 has one.
+uint32_t rightedgebits(int32_t width)
+{
+    uint32_t lo = 0, hi = twoto31;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (nearest32(frombits(mid)) >= width)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// Whether every corner's nearest integer screen x is below 0, or every one
+// is width or more: corners from +0 to below 2^31, the usual ones, are
+// decided by their bits, without a conversion.
+inline bool besidescreen(const uint32_t (&x)[3], int32_t width, uint32_t rightedge)
+{
+    if ((x[0] | x[1] | x[2]) < twoto31) // none left of the screen
+        return x[0] >= rightedge && x[1] >= rightedge && x[2] >= rightedge;
+    const int32_t n[3] = {nearest32(frombits(x[0])), nearest32(frombits(x[1])), nearest32(frombits(x[2]))};
+    return (n[0] < 0 && n[1] < 0 && n[2] < 0) || (n[0] >= width && n[1] >= width && n[2] >= width);
 }
 
 // step(i) for the corners i = 0, 1, 2, written out.
@@ -84,7 +134,9 @@ int32_t entryof(int32_t a)
 
 // Mode 9: the light's sprite, then its stamp. Point p holds the centre and
 // the sprite width; point p + 1 the light's number and the sprite height.
-void drawomnilight(Image32 frame, Image32 flare, int32_t p0, int32_t p1)
+// Not inlined: the x87 values of this rare case would cost every face of the
+// dispatch a few instructions at its branches.
+[[gnu::noinline]] void drawomnilight(Image32 frame, Image32 flare, int32_t p0, int32_t p1)
 {
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
@@ -116,8 +168,10 @@ void drawcorners(Image32 frame) // mode 14
     }
 }
 
-void drawedges8(const int32_t (&p)[3], uint8_t* aux, int32_t auxrows) // mode 26
+// The points by value: an array by reference would keep every face's in memory.
+void drawedges8(int32_t p0, int32_t p1, int32_t p2, uint8_t* aux, int32_t auxrows) // mode 26
 {
+    const int32_t p[3] = {p0, p1, p2};
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
         x[i] = truncate32(sx[p[i]]); // screen y as it is, not flipped
@@ -135,7 +189,11 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
     if (curface == 0 || curpoint == 0 || objs == 0) return;
     const int32_t width = DisplayState.width;
     const int32_t height = DisplayState.height;
+    // Read from memory at every use: kept in an x87 register through the loop
+    // it would cost more at the loop's branches than the loads do.
+    const volatile float rowflip = static_cast<float>(height);
     FaceSetupRecord& f = FaceSetup;
+    const uint32_t rightedge = rightedgebits(width);
     if (objs > 1) findentries();
 
     for (int32_t k = 0; k < curface; ++k) {
@@ -145,18 +203,16 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
         const Image32 tex = image[j];
         const uint8_t drawmode = mode[j];
         const int32_t p[3] = {pa[a], pb[a], pc[a]};
-        const float x[3] = {sx[p[0]], sx[p[1]], sx[p[2]]};
-        corners([&](int i) { f.x[i] = x[i]; });
+        const uint32_t x[3] = {bitsat(sx + p[0]), bitsat(sx + p[1]), bitsat(sx + p[2])};
+        corners([&](int i) { storebits(f.x[i], x[i]); });
 
         if (drawmode == 9) drawomnilight(frame, tex, p[0], p[1]);
 
         // Faces wholly beside the screen; the fillers clip rows themselves.
-        const int32_t nx[3] = {nearest32(x[0]), nearest32(x[1]), nearest32(x[2])};
-        if (nx[0] < 0 && nx[1] < 0 && nx[2] < 0) continue;
-        if (nx[0] >= width && nx[1] >= width && nx[2] >= width) continue;
+        if (besidescreen(x, width, rightedge)) continue;
 
         corners([&](int i) {
-            f.y[i] = static_cast<float>(height) - sy[p[i]];
+            f.y[i] = rowflip - sy[p[i]];
             f.z[i] = nonzerodepth(sz[p[i]]);
         });
         switch (drawmode) {
@@ -178,9 +234,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
             corners([&](int i) {
                 f.u[i] = tu[p[i]];
                 f.v[i] = tv[p[i]];
-                f.red[i] = nonnegative(lr[p[i]]);
-                f.green[i] = nonnegative(lg[p[i]]);
-                f.blue[i] = nonnegative(lb[p[i]]);
+                storelights(f.red[i], f.green[i], f.blue[i], p[i]);
             });
             if (tex) face_lit(frame, tex);
             break;
@@ -188,7 +242,10 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
             corners([&](int i) {
                 f.u[i] = tu[p[i]];
                 f.v[i] = tv[p[i]];
-                f.red[i] = f.green[i] = f.blue[i] = nonnegative(au[p[i]]);
+                const uint32_t grey = nonnegative(bitsat(au + p[i]));
+                storebits(f.red[i], grey);
+                storebits(f.green[i], grey);
+                storebits(f.blue[i], grey);
             });
             if (tex) face_glass(frame, tex);
             break;
@@ -199,7 +256,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
             drawcorners(frame);
             break;
         case 26:
-            if (aux) drawedges8(p, aux, auxrows);
+            if (aux) drawedges8(p[0], p[1], p[2], aux, auxrows);
             break;
         default: // 9 is drawn above; other modes draw nothing
             break;

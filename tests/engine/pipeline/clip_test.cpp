@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,3 +253,33 @@ TEST_F(ClipTest, FacesBeyondTheDepthRangeAreDropped)
 }
 
 } // namespace
+
+// The range test works on the depths' bits where it can: at every setting,
+// the depths on either side of its limits are kept and dropped exactly as
+// comparing the floats decides, and a changed setting takes effect at once.
+TEST_F(ClipTest, DepthRangeLimitsHoldToTheLastFloat)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float neardepth, fardepth;
+    } settings[] = {
+        {100.3f, 5000.7f}, {0.25f, 1e30f}, {-1e6f, 1e7f}, {1.0f, 2.5f}, {nan, nan}, {inf, -inf}, {-inf, inf},
+    };
+    for (const auto& s : settings) {
+        EngineSettings.neardepth = s.neardepth;
+        EngineSettings.fardepth = s.fardepth;
+        std::vector<float> depths = {0.0f, -0.0f, 1.0f, -5.0f, 3e38f, inf, -inf, nan};
+        for (float limit : {s.neardepth - 1.0f, s.fardepth + 1.0f})
+            for (float z = std::nextafter(std::nextafter(limit, -inf), -inf), k = 0; k < 5;
+                 k++, z = std::nextafter(z, inf))
+                depths.push_back(z);
+        for (float z : depths) {
+            clearlist3d();
+            placetriangle({0, 0, z}, {0, 10, z}, {10, 0, z});
+            emitface(0, 1, 2);
+            const bool kept = !(z < s.neardepth - 1.0f || z > s.fardepth + 1.0f);
+            EXPECT_EQ(curface, kept ? 1 : 0) << "depth " << z << " range " << s.neardepth << " " << s.fardepth;
+        }
+    }
+}

@@ -68,10 +68,11 @@ TEST_F(PointKernelTest, ProjectionMatchesTheReference)
                 projectpoints(*projection, x.data(), y.data(), z.data(), 3.0f, -5.0f, -7.0f, count,
                               outx.data(), outy.data(), outz.data());
                 for (int32_t m = 0; m < count; m++) {
-                    const ScreenPoint s = projectpoint(*projection, x[m] + 3.0f, y[m] - 5.0f, z[m] - 7.0f);
-                    expectsamebits(outx[m], s.x, "x", m);
-                    expectsamebits(outy[m], s.y, "y", m);
-                    expectsamebits(outz[m], s.z, "depth", m);
+                    float sx, sy, sz;
+                    projectpoint(*projection, x[m] + 3.0f, y[m] - 5.0f, z[m] - 7.0f, sx, sy, sz);
+                    expectsamebits(outx[m], sx, "x", m);
+                    expectsamebits(outy[m], sy, "y", m);
+                    expectsamebits(outz[m], sz, "depth", m);
                 }
             });
         }

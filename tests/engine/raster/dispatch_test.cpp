@@ -2,6 +2,7 @@
 // horizontal reject, the fields each mode fills, omnilight sprites and
 // stamps, the point and line modes.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "raster_fixture.h"
@@ -235,6 +236,11 @@ TEST_F(DispatchTest, FacesWhollyBesideTheScreenAreRejected)
         {{-0.6f, -0.9f, -0.4f}, true},   // one rounds to 0
         {{319.6f, 319.5f, 400.0f}, false}, // all round to 320 or more (319.5 rounds to even)
         {{319.4f, 330.0f, 400.0f}, true},
+        {{-0.0f, -0.0f, -0.0f}, true},                           // rounds to 0
+        {{2147483520.0f, 330.0f, 320.0f}, false},                // the last float below 2^31
+        {{3e9f, 1e10f, 2147483648.0f}, false},                   // no integer: INT32_MIN, left
+        {{INFINITY, -INFINITY, NAN}, false},
+        {{-NAN, -0.6f, 3e9f}, false},
     };
     for (const Case& c : cases) {
         resetlist();
