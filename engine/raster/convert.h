@@ -29,6 +29,15 @@ inline void storenearest32(int32_t& out, const float& f)
     __asm__("flds %1\n\tfistpl %0" : "=m"(out) : "m"(f) : "st");
 }
 
+// The nearest integer into n and r, the status word of f compared with it
+// into ax.
+#define VEDA_NEARESTCOMPARED \
+    "flds %[f]\n\t"          \
+    "fistl %[n]\n\t"         \
+    "ficompl %[n]\n\t"       \
+    "fnstsw %%ax\n\t"        \
+    "movl %[n], %[r]\n\t"
+
 // nearest32(f), then one step toward zero (truncation) or up (ceiling)
 // where the x87's exact comparison of f with that integer (ficom) says the
 // rounding went the other way: no switch of the rounding mode. In the
@@ -38,11 +47,7 @@ inline void storenearest32(int32_t& out, const float& f)
 inline int32_t truncate32x87(const float& f)
 {
     int32_t n, result;
-    __asm__("flds %[f]\n\t"
-            "fistl %[n]\n\t"
-            "ficompl %[n]\n\t"
-            "fnstsw %%ax\n\t"
-            "movl %[n], %[r]\n\t"
+    __asm__(VEDA_NEARESTCOMPARED
             "testl %[r], %[r]\n\t"
             "jle 1f\n\t"
             "testb $1, %%ah\n\t" // positive: one down where f is below
@@ -66,11 +71,7 @@ inline int32_t truncate32x87(const float& f)
 inline int32_t ceil32x87(const float& f)
 {
     int32_t n, result;
-    __asm__("flds %[f]\n\t"
-            "fistl %[n]\n\t"
-            "ficompl %[n]\n\t"
-            "fnstsw %%ax\n\t"
-            "movl %[n], %[r]\n\t"
+    __asm__(VEDA_NEARESTCOMPARED
             "testb $0x45, %%ah\n\t" // one up where f is above
             "jnz 1f\n\t"
             "cmpl $0x80000000, %[r]\n\t"
@@ -82,6 +83,7 @@ inline int32_t ceil32x87(const float& f)
             : "eax", "cc", "st");
     return result;
 }
+#undef VEDA_NEARESTCOMPARED
 #endif
 
 #if VEDA_X87
