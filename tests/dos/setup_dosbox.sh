@@ -3,7 +3,8 @@
 #   modes    --list shows exactly DOSBox 0.74's VESA modes with a linear frame
 #            buffer; --mode, --size and the numbered dialogue (answers
 #            redirected from a file) write the 17 bytes of vmode.cfg; a size
-#            the productions cannot draw is refused and writes nothing.
+#            the productions cannot draw is refused and writes nothing. DOS
+#            switches (/MODE 0x112, /out:FILE, /?) do what the options do.
 #   MODE     (vesa: 0x112 640x480x32 doubled; small: 0x170 320x240x16) SETUP.EXE
 #            writes vmode.cfg, then TARNIS.EXE runs in that mode: DOSBox's
 #            screenshots (Ctrl+F5, under Xvfb) of the loading picture and
@@ -42,10 +43,10 @@ modes)
   printf '2\r\nq\r\n' > "$work/c/QUIT.TXT"
   # DOS renames over no file: an earlier M112.CFG must still be replaced.
   echo "old contents" > "$work/c/M112.CFG"
-  dosbox "SETUP.EXE --list" "SETUP.EXE --mode 0x112 --double --out M112.CFG" \
+  dosbox "SETUP.EXE --list" "SETUP.EXE /MODE 0x112 /Double /out:M112.CFG" \
     "SETUP.EXE --size 320x200 --bpp 8 --out M13.CFG" "SETUP.EXE --mode 0x101 --out M101.CFG" \
     "SETUP.EXE --out ASKED.CFG < ANSWERS.TXT" "SETUP.EXE --out QUIT.CFG < QUIT.TXT" \
-    "SETUP.EXE --mode 0x112 --double --out NODIR\\M.CFG" || fail "DOSBox run"
+    "SETUP.EXE --mode 0x112 --double --out NODIR\\M.CFG" "SETUP.EXE /?" "SETUP.EXE /FAST" || fail "DOSBox run"
   # DOSBox 0.74's packed-pixel modes in the order of its list (planar 102h,
   # 104h and 106h have no linear frame buffer; 118h does not fit in 2 MB).
   expected="100 640 400 8;101 640 480 8;103 800 600 8;105 1024 768 8;107 1280 1024 8;10d 320 200 15
@@ -72,12 +73,15 @@ modes)
   output 6 | grep -q 'Setup stopped; QUIT.CFG not written' || fail "no message after q"
   [ "$(level 7)" = ERRORLEVEL=1 ] || fail "a file in a missing folder was not an error"
   output 7 | grep -q '^SETUP: cannot write NODIR\\M.CFG: ' || fail "no message for the missing folder"
+  [ "$(level 8)" = ERRORLEVEL=0 ] && output 8 | grep -q '^  SETUP /mode N \[/double\] ' || fail "no DOS usage for /?"
+  [ "$(level 9)" = ERRORLEVEL=1 ] && output 9 | grep -qx 'SETUP: unknown option /FAST (see SETUP /?)' ||
+    fail "no message for an unknown switch"
   left=$(cd "$work/c" && ls | grep -iv -E '^(SETUP.EXE|ANSWERS.TXT|QUIT.TXT|M112.CFG|M13.CFG|ASKED.CFG)$' || true)
   [ -z "$left" ] || fail "files left behind: $left"
   echo "ok: $(echo "$listed" | wc -l) VESA modes, 3 files written (one over an old one), 3 refused" ;;
 vesa | small)
   args="--size 320x240 --bpp 16" size="320 240"
-  [ "$case" = vesa ] && args="--mode 0x112 --double" size="640 480"
+  [ "$case" = vesa ] && args="/mode 0x112 /double" size="640 480"
   cp "$content"/*.bmp "$content"/*.32d "$content"/*.tja "$content/song1.mp3" "$dos_build/TARNIS.EXE" "$work/c/"
   dosbox "SETUP.EXE $args" || fail "DOSBox run"
   [ "$(level 1)" = ERRORLEVEL=0 ] && [ -f "$work/c/VMODE.CFG" ] || fail "SETUP.EXE $args"

@@ -32,36 +32,48 @@ std::vector<std::string> split_command_tail(std::string_view tail)
 }
 
 bool Arguments::parse(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options,
-                      std::string& error)
+                      std::string& error, Switches switches)
 {
     for (size_t i = 0; i < words.size(); i++) {
         const std::string& word = words[i];
-        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+        // The option as typed runs up to its separator, its value (if the
+        // word gives one) from after it.
+        size_t separator = std::string::npos;
+        std::string name;
+        if (word.size() >= 3 && word.compare(0, 2, "--") == 0) {
+            separator = word.find('=');
+            name = word.substr(2, separator == std::string::npos ? separator : separator - 2);
+        } else if (switches == Switches::dos && word.size() >= 2 && word[0] == '/') {
+            separator = word.find(':');
+            for (char c : word.substr(1, separator == std::string::npos ? separator : separator - 1))
+                name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (name == "?")
+                name = "help";
+        } else {
             operands_.push_back(word);
             continue;
         }
-        const size_t equals = word.find('=');
-        const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const std::string typed = word.substr(0, separator);
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& option : options)
             if (name == option.name)
                 spec = &option;
         if (!spec) {
-            error = "unknown option --" + name;
+            error = "unknown option " + typed;
             return false;
         }
         if (!spec->takes_value) {
-            if (equals != std::string::npos) {
-                error = "--" + name + " takes no value";
+            if (separator != std::string::npos) {
+                error = typed + " takes no value";
                 return false;
             }
             entry(name).clear();
-        } else if (equals != std::string::npos) {
-            entry(name) = word.substr(equals + 1);
+        } else if (separator != std::string::npos) {
+            entry(name) = word.substr(separator + 1);
         } else if (i + 1 < words.size()) {
             entry(name) = words[++i];
         } else {
-            error = "--" + name + " needs a value";
+            error = typed + " needs a value";
             return false;
         }
     }

@@ -1,7 +1,9 @@
 // Command lines of the tools that run on the emulated PC. DOS hands a program
 // one command tail; it is split into words at blanks, and a word in double
 // quotes may hold blanks. Options are "--name", "--name value" or
-// "--name=value"; every other word is an operand.
+// "--name=value"; every other word is an operand. A program for real DOS
+// takes DOS switches too: "/NAME" in any case, "/NAME VALUE", "/NAME:VALUE",
+// and "/?" for --help.
 #pragma once
 
 #include <initializer_list>
@@ -20,11 +22,14 @@ struct OptionSpec {
     bool takes_value;
 };
 
+enum class Switches { options, dos };
+
 class Arguments {
 public:
     // False with `error` set for an unknown option, a missing value or a value
-    // given to an option without one.
-    bool parse(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options, std::string& error);
+    // given to an option without one; the message names it as it was typed.
+    bool parse(const std::vector<std::string>& words, std::initializer_list<OptionSpec> options, std::string& error,
+               Switches switches = Switches::options);
 
     bool has(const std::string& name) const;
     // The value of an option that takes one, when given (the last one wins).

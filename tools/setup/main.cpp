@@ -18,37 +18,54 @@
 #include "setup/vmode_file.h"
 
 // The name in the messages: vedasetup, or SETUP on real DOS, whose build
-// defines both (SETUP_PAD keeps the usage's columns).
+// defines it and takes DOS switches ("/mode", "/?") as well as options.
 #ifndef SETUP_NAME
 #define SETUP_NAME "vedasetup"
-#define SETUP_PAD ""
+constexpr pctool::Switches switches = pctool::Switches::options;
+#else
+constexpr pctool::Switches switches = pctool::Switches::dos;
 #endif
 
 namespace {
 
 [[maybe_unused]] const bool headless = pctool::text_console_defaults();
 
-constexpr const char* usage =
-    SETUP_NAME ": display and sound set-up for tarnis and velloc\n"
-    "\n"
-    "  " SETUP_NAME "                      " SETUP_PAD "ask on the console\n"
-    "  " SETUP_NAME " --list               " SETUP_PAD "the video BIOS and its modes\n"
-    "  " SETUP_NAME " --mode N [--double]  " SETUP_PAD "write vmode.cfg for mode N (19 = VGA 13h,\n"
-    "                                 else a VESA mode number, e.g. 0x112)\n"
-    "  " SETUP_NAME " --size WxH --bpp B [--double] [--vesa]\n"
-    "                                 the same, by size and depth (320x200x8 is\n"
-    "                                 VGA mode 13h unless --vesa)\n"
-    "  " SETUP_NAME " --card C [--mix M] [--rate HZ]\n"
-    "                                 print the sound card's environment line and\n"
-    "                                 the switches; C: none sb sbpro sb16 gus (or\n"
-    "                                 0-4), M: 0-3 or 8-bit-mono, 8-bit-stereo,\n"
-    "                                 16-bit-mono, 16-bit-stereo (the default),\n"
-    "                                 HZ: 5000-44100 (44100)\n"
-    "  --out FILE                     write FILE instead of vmode.cfg\n"
-    "\n"
-    "The productions render 320 pixels wide and 200 to 240 high: VGA mode 13h,\n"
-    "a VESA mode of 320x200 or 320x240, or 640x400 or 640x480 with pixel\n"
-    "doubling. Other choices are refused and nothing is written.\n";
+// Options as this build's users type them: "--name", or "/name" on DOS.
+const char* const sw = switches == pctool::Switches::dos ? "/" : "--";
+const char* const helpswitch = switches == pctool::Switches::dos ? "/?" : "--help";
+
+std::string spelled(std::string text)
+{
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 1))
+        text.replace(at, 2, sw);
+    return text;
+}
+
+void print_usage()
+{
+    auto row = [](const std::string& form, const char* what) {
+        conprintf("  %-31s%s\n", spelled(form).c_str(), spelled(what).c_str());
+    };
+    conprintf(SETUP_NAME ": display and sound set-up for tarnis and velloc\n\n");
+    row(SETUP_NAME, "ask on the console");
+    row(SETUP_NAME " --list", "the video BIOS and its modes");
+    row(SETUP_NAME " --mode N [--double]", "write vmode.cfg for mode N (19 = VGA 13h,");
+    row("", "else a VESA mode number, e.g. 0x112)");
+    row(SETUP_NAME " --size WxH --bpp B [--double] [--vesa]", "");
+    row("", "the same, by size and depth (320x200x8 is");
+    row("", "VGA mode 13h unless --vesa)");
+    row(SETUP_NAME " --card C [--mix M] [--rate HZ]", "");
+    row("", "print the sound card's environment line and");
+    row("", "the switches; C: none sb sbpro sb16 gus (or");
+    row("", "0-4), M: 0-3 or 8-bit-mono, 8-bit-stereo,");
+    row("", "16-bit-mono, 16-bit-stereo (the default),");
+    row("", "HZ: 5000-44100 (44100)");
+    row("--out FILE", "write FILE instead of vmode.cfg");
+    conprintf("\n"
+              "The productions render 320 pixels wide and 200 to 240 high: VGA mode 13h,\n"
+              "a VESA mode of 320x200 or 320x240, or 640x400 or 640x480 with pixel\n"
+              "doubling. Other choices are refused and nothing is written.\n");
+}
 
 void print_video_bios(const std::vector<pctool::DisplayMode>& modes)
 {
@@ -68,28 +85,28 @@ vedasetup::DisplayChoice display_from_options(const pctool::Arguments& args,
     const pctool::DisplayMode* mode = nullptr;
     if (auto number = args.value("mode")) {
         if (args.has("size") || args.has("bpp"))
-            pctool::stop(1, SETUP_NAME ": give either --mode or --size and --bpp");
+            pctool::stop(1, SETUP_NAME ": give either %smode or %ssize and %sbpp", sw, sw, sw);
         int n = 0;
         if (!pctool::parse_int(*number, n))
-            pctool::stop(1, SETUP_NAME ": --mode %s is not a mode number", number->c_str());
+            pctool::stop(1, SETUP_NAME ": %smode %s is not a mode number", sw, number->c_str());
         mode = pctool::find_mode(modes, n);
         if (!mode)
-            pctool::stop(1, SETUP_NAME ": mode %s is not offered by this PC (see " SETUP_NAME " --list)",
-                         number->c_str());
+            pctool::stop(1, SETUP_NAME ": mode %s is not offered by this PC (see " SETUP_NAME " %slist)",
+                         number->c_str(), sw);
     } else {
         auto size = args.value("size");
         auto depth = args.value("bpp");
         if (!size || !depth)
-            pctool::stop(1, SETUP_NAME ": a display needs --mode, or --size and --bpp");
+            pctool::stop(1, SETUP_NAME ": a display needs %smode, or %ssize and %sbpp", sw, sw, sw);
         int width = 0, height = 0, bpp = 0;
         if (!pctool::parse_size(*size, width, height))
-            pctool::stop(1, SETUP_NAME ": --size %s is not WIDTHxHEIGHT", size->c_str());
+            pctool::stop(1, SETUP_NAME ": %ssize %s is not WIDTHxHEIGHT", sw, size->c_str());
         if (!pctool::parse_int(*depth, bpp))
-            pctool::stop(1, SETUP_NAME ": --bpp %s is not a number", depth->c_str());
+            pctool::stop(1, SETUP_NAME ": %sbpp %s is not a number", sw, depth->c_str());
         mode = pctool::find_mode(modes, width, height, bpp, args.has("vesa"));
         if (!mode)
-            pctool::stop(1, SETUP_NAME ": no %smode of %dx%d with %d bits per pixel (see " SETUP_NAME " --list)",
-                         args.has("vesa") ? "VESA " : "", width, height, bpp);
+            pctool::stop(1, SETUP_NAME ": no %smode of %dx%d with %d bits per pixel (see " SETUP_NAME " %slist)",
+                         args.has("vesa") ? "VESA " : "", width, height, bpp, sw);
     }
     return {mode->number, mode->width, mode->height, mode->bpp, args.has("double")};
 }
@@ -111,18 +128,18 @@ vedasetup::SoundChoice sound_from_options(const pctool::Arguments& args)
     const std::string card = args.value("card").value_or("sb16");
     const int type = index_of(card, card_names, 5);
     if (type < 0)
-        pctool::stop(1, SETUP_NAME ": --card %s is not a card (none, sb, sbpro, sb16, gus or 0-4)", card.c_str());
+        pctool::stop(1, SETUP_NAME ": %scard %s is not a card (none, sb, sbpro, sb16, gus or 0-4)", sw, card.c_str());
     choice.card = DeviceType(type);
     if (auto mix = args.value("mix")) {
         const int m = index_of(*mix, mix_names, 4);
         if (m < 0)
-            pctool::stop(1, SETUP_NAME ": --mix %s is not a mix mode (0-3, 8-bit-mono ... 16-bit-stereo)",
+            pctool::stop(1, SETUP_NAME ": %smix %s is not a mix mode (0-3, 8-bit-mono ... 16-bit-stereo)", sw,
                          mix->c_str());
         choice.mix = uint8_t(m);
     }
     if (auto rate = args.value("rate")) {
         if (!pctool::parse_int(*rate, choice.rate) || choice.rate < 5000 || choice.rate > 44100)
-            pctool::stop(1, SETUP_NAME ": --rate %s is not a rate from 5000 to 44100 Hz", rate->c_str());
+            pctool::stop(1, SETUP_NAME ": %srate %s is not a rate from 5000 to 44100 Hz", sw, rate->c_str());
     }
     return choice;
 }
@@ -155,14 +172,15 @@ int program_main()
                     {{"help", false}, {"list", false}, {"mode", true}, {"size", true}, {"bpp", true},
                      {"vesa", false}, {"double", false}, {"out", true}, {"card", true}, {"mix", true},
                      {"rate", true}},
-                    error))
-        pctool::stop(1, SETUP_NAME ": %s (see " SETUP_NAME " --help)", error.c_str());
+                    error, switches))
+        pctool::stop(1, SETUP_NAME ": %s (see " SETUP_NAME " %s)", error.c_str(), helpswitch);
     if (args.has("help")) {
-        conprintf("%s", usage);
+        print_usage();
         return 0;
     }
     if (!args.operands().empty())
-        pctool::stop(1, SETUP_NAME ": unexpected \"%s\" (see " SETUP_NAME " --help)", args.operands()[0].c_str());
+        pctool::stop(1, SETUP_NAME ": unexpected \"%s\" (see " SETUP_NAME " %s)", args.operands()[0].c_str(),
+                     helpswitch);
 
     const std::vector<pctool::DisplayMode> modes = pctool::offered_modes();
     const std::string out = args.value("out").value_or("vmode.cfg");
