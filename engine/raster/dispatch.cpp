@@ -97,6 +97,24 @@ inline bool besidescreen(const uint32_t (&x)[3], int32_t width, uint32_t righted
     return (n[0] < 0 && n[1] < 0 && n[2] < 0) || (n[0] >= width && n[1] >= width && n[2] >= width);
 }
 
+// Whether the triangle walk would find no row of the face on the screen:
+// every corner's row ceiling is below 0 (rows of -1.0 and less, whose bits
+// are 0xBF800000 or more, negative NaNs with them) or every one is height
+// or more (rows above lastrow = height - 1 up to +infinity; past 2^31 the
+// ceilings all saturate alike). Decided on the rows' bits before the fill
+// of the values the walk would never use.
+inline bool besiderows(const float (&y)[3], uint32_t lastrow)
+{
+    const uint32_t b[3] = {bitsat(y), bitsat(y + 1), bitsat(y + 2)};
+    constexpr uint32_t minusone = 0xBF800000u;
+    if (b[0] >= minusone && b[1] >= minusone && b[2] >= minusone) return true;
+    const uint32_t beyond = 0x7F800000u - lastrow; // lastrow < bits <= +infinity
+    return b[0] - lastrow - 1 < beyond && b[1] - lastrow - 1 < beyond && b[2] - lastrow - 1 < beyond;
+}
+
+// The draw modes whose fillers walk the triangle: 3, 4, 5, 10 and 11.
+inline bool walked(uint8_t drawmode) { return drawmode < 32 && (0xC38u >> drawmode & 1u) != 0; }
+
 // step(i) for the corners i = 0, 1, 2, written out.
 template <class Step>
 inline void corners(Step step)
@@ -194,6 +212,7 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
     const volatile float rowflip = static_cast<float>(height);
     FaceSetupRecord& f = FaceSetup;
     const uint32_t rightedge = rightedgebits(width);
+    const uint32_t lastrow = bitsof(static_cast<float>(height - 1));
     if (objs > 1) findentries();
 
     for (int32_t k = 0; k < curface; ++k) {
@@ -211,10 +230,9 @@ void drawlist3d(Image32 frame, uint8_t* aux, int32_t auxrows)
         // Faces wholly beside the screen; the fillers clip rows themselves.
         if (besidescreen(x, width, rightedge)) continue;
 
-        corners([&](int i) {
-            f.y[i] = rowflip - sy[p[i]];
-            f.z[i] = nonzerodepth(sz[p[i]]);
-        });
+        corners([&](int i) { f.y[i] = rowflip - sy[p[i]]; });
+        if (walked(drawmode) && besiderows(f.y, lastrow)) continue;
+        corners([&](int i) { f.z[i] = nonzerodepth(sz[p[i]]); });
         switch (drawmode) {
         case 3:
             corners([&](int i) {

@@ -252,6 +252,39 @@ TEST_F(DispatchTest, FacesWhollyBesideTheScreenAreRejected)
     }
 }
 
+// Faces whose rows all lie above or all below the frame are left out before
+// their values are filled in: the walk would find no row of theirs. Faces
+// reaching into the frame are drawn, in every mode that walks the triangle.
+TEST_F(DispatchTest, FacesWhollyAboveOrBelowTheFrameAreRejectedAndEdgeRowsDrawn)
+{
+    const float last = static_cast<float>(height() - 1);
+    struct Case {
+        float row[3]; // frame rows of the corners
+        bool drawn;
+    };
+    const Case cases[] = {
+        {{-1.0f, -5.0f, -30.0f}, false},
+        {{-1.0f, 0.5f, -30.0f}, true}, // one corner past row 0
+        {{-INFINITY, -1.0f, -3e9f}, false},
+        {{std::nextafter(last, 1e9f), last + 10.0f, last + 50.0f}, false},
+        {{last - 0.5f, last + 10.0f, last + 50.0f}, true}, // reaches the last row
+        {{INFINITY, 3e9f, last + 0.5f}, false},
+        {{-30.0f, 100.0f, last + 50.0f}, true},
+    };
+    for (uint8_t drawmode : {3, 4, 5, 10}) {
+        for (const Case& c : cases) {
+            resetlist();
+            const float up = static_cast<float>(height());
+            face(point(100.0f, up - c.row[0]), point(300.0f, up - c.row[1]), point(160.0f, up - c.row[2]));
+            for (int32_t p = 0; p < 3; ++p) lr[p] = lg[p] = lb[p] = au[p] = 128.0f;
+            entry(drawmode, tex);
+            drawlist3d(frame.data());
+            EXPECT_EQ(countchanged() > 0, c.drawn) << "mode " << int(drawmode) << ", rows " << c.row[0] << " "
+                                              << c.row[1] << " " << c.row[2];
+        }
+    }
+}
+
 TEST_F(DispatchTest, ZeroDepthsReachTheFillerAsOne)
 {
     face(point(10, 190, -0.0f), point(300, 170, 0.0f), point(40, 10, 5.0f));
