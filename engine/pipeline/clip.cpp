@@ -213,6 +213,10 @@ inline void checkcorner(int32_t n, int32_t face, int32_t corner, int32_t index, 
 // The cut flag of every point from the clipped object's first on: each
 // point's is compared once instead of once per face that names it.
 std::vector<uint8_t> cutflags;
+// The points from the clipped object's first on, growing with the points
+// clipping adds. Kept in memory, where the face loop compares with it,
+// instead of in a register it has too few of.
+int32_t submitted;
 
 // cut[m] = depth[m] < nearclip (iscut) for m from 0 to count - 1.
 [[gnu::noinline]] void markcut(const float* depth, float nearclip, uint8_t* cut, int32_t count)
@@ -278,7 +282,7 @@ void clipobject(int32_t n, int32_t start)
     const int32_t *const A = object.pa, *const B = object.pb, *const C = object.pc;
     const int32_t faces = object.numfaces;
     const DepthRange range = currentrange();
-    int32_t submitted = curpoint - start; // grows with the points clipping adds
+    submitted = curpoint - start;
     cutflags.resize(static_cast<size_t>(submitted));
     uint8_t* cut = cutflags.data();
     markcut(sz + start, EngineSettings.nearclip, cut, submitted);
