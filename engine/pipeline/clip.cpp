@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/vectorpaths.h"
 #include "pipeline/depthkey.h"
 #include "pipeline/liststops.h"
 #include "scene/renderlist.h"
@@ -67,9 +68,10 @@ inline uint32_t depthbits(int32_t p)
 [[gnu::noinline]] bool toofar(float z) { return z > EngineSettings.fardepth + 1.0f; }
 
 // The same tests for depths from +0 to +infinity, whose bits order as they
-// do: too close below nearbits, too far from farbits on.
+// do: too close below nearbits, too far from farbits on. Bits b pass both
+// where b - nearbits, unsigned, is below span (0 when none passes).
 struct DepthRange {
-    uint32_t nearbits, farbits;
+    uint32_t nearbits, span;
 };
 
 // The least bits from +0 to +infinity whose float passes test, which fails
@@ -98,41 +100,56 @@ struct {
 DepthRange currentrange()
 {
     const uint32_t neardepth = bitsof(EngineSettings.neardepth), fardepth = bitsof(EngineSettings.fardepth);
-    if (!rangefound.found || rangefound.neardepth != neardepth || rangefound.fardepth != fardepth)
-        rangefound = {true, neardepth, fardepth,
-                      {firstpassing([](float z) { return !tooclose(z); }), firstpassing(toofar)}};
+    if (!rangefound.found || rangefound.neardepth != neardepth || rangefound.fardepth != fardepth) {
+        const uint32_t nearbits = firstpassing([](float z) { return !tooclose(z); });
+        const uint32_t farbits = firstpassing(toofar);
+        rangefound = {true, neardepth, fardepth, {nearbits, farbits > nearbits ? farbits - nearbits : 0}};
+    }
     return rangefound.range;
 }
 
-// emitface, written out where it is called for every face. Depths from +0
-// to +infinity, the usual ones, are compared and tested on their bits, which
-// spares the x87 its comparisons through the status word.
-[[gnu::always_inline]] inline void appendface(int32_t i, int32_t j, int32_t k, DepthRange range)
+// Whether a face with corners i, j, k of the screen positions (xs, ys) is
+// drawn, facing the way it does.
+[[gnu::always_inline]] inline bool drawnfacing(const float* xs, const float* ys, int32_t i, int32_t j, int32_t k)
 {
-    const float area = (sx[i] - sx[j]) * (sy[j] - sy[k]) - (sx[j] - sx[k]) * (sy[i] - sy[j]);
-    if (area <= 0.0f) {
-        if (EngineSettings.drawfront != 1)
-            return;
-    } else if (EngineSettings.drawback != 1) {
-        return;
-    }
+    const float area = (xs[i] - xs[j]) * (ys[j] - ys[k]) - (xs[j] - xs[k]) * (ys[i] - ys[j]);
+    if (area <= 0.0f)
+        return EngineSettings.drawfront == 1;
+    return EngineSettings.drawback == 1;
+}
 
-    const uint32_t bi = depthbits(i), bj = depthbits(j), bk = depthbits(k);
+// The greatest depth of the face, where one of them is below +0 or NaN, if
+// the x87 working it out in its own precision finds it in range.
+[[gnu::noinline]] bool unusualdepth(int32_t i, int32_t j, int32_t k, float& zmax)
+{
+    zmax = sz[i];
+    if (sz[j] > zmax)
+        zmax = sz[j];
+    if (sz[k] > zmax)
+        zmax = sz[k];
+    return !tooclose(zmax) && !toofar(zmax);
+}
+
+// The rest of emitface for a face drawn with its facing, written out where it
+// is called for every face. Depths from +0 to +infinity, the usual ones, are
+// compared and tested on their bits, which spares the x87 its comparisons
+// through the status word.
+[[gnu::always_inline]] inline void appenddrawn(int32_t i, int32_t j, int32_t k, DepthRange range)
+{
+    // Unsigned, the bits of negative depths and NaNs lie above infinitybits:
+    // the greatest bits are those of the greatest depth where none of them is.
+    uint32_t b = depthbits(i);
+    if (depthbits(j) > b)
+        b = depthbits(j);
+    if (depthbits(k) > b)
+        b = depthbits(k);
     float zmax;
-    if ((bi | bj | bk) <= infinitybits) { // each of them is
-        const uint32_t bij = bj > bi ? bj : bi;
-        const uint32_t b = bk > bij ? bk : bij;
-        if (b < range.nearbits || b >= range.farbits)
+    if (b <= infinitybits) {
+        if (b - range.nearbits >= range.span)
             return;
         zmax = frombits(b);
-    } else {
-        zmax = sz[i];
-        if (sz[j] > zmax)
-            zmax = sz[j];
-        if (sz[k] > zmax)
-            zmax = sz[k];
-        if (tooclose(zmax) || toofar(zmax))
-            return;
+    } else if (!unusualdepth(i, j, k, zmax)) {
+        return;
     }
 
     const int32_t f = curface;
@@ -196,6 +213,37 @@ inline void checkcorner(int32_t n, int32_t face, int32_t corner, int32_t index, 
 // The cut flag of every point from the clipped object's first on: each
 // point's is compared once instead of once per face that names it.
 std::vector<uint8_t> cutflags;
+// The points from the clipped object's first on, growing with the points
+// clipping adds. Kept in memory, where the face loop compares with it,
+// instead of in a register it has too few of.
+int32_t submitted;
+
+// cut[m] = depth[m] < nearclip (iscut) for m from 0 to count - 1.
+[[gnu::noinline]] void markcut(const float* depth, float nearclip, uint8_t* cut, int32_t count)
+{
+#if VEDA_X87
+    // Both floats from memory, with the index running from -count up to zero
+    // at the arrays' ends; seta: nearclip above the depth, NaN not. Called
+    // with the x87's stack empty, it has room for the one value pushed.
+    if (count <= 0)
+        return;
+    int32_t m = -count;
+    __asm__ volatile("1:\n\t"
+                     "flds %[nearclip]\n\t"
+                     "fcomps (%[depth],%[m],4)\n\t"
+                     "fnstsw %%ax\n\t"
+                     "sahf\n\t"
+                     "seta (%[cut],%[m])\n\t"
+                     "incl %[m]\n\t"
+                     "jnz 1b"
+                     : [m] "+r"(m)
+                     : [nearclip] "m"(nearclip), [depth] "r"(depth + count), [cut] "r"(cut + count)
+                     : "eax", "cc", "memory");
+#else
+    for (int32_t m = 0; m < count; m++)
+        cut[m] = depth[m] < nearclip ? 1 : 0;
+#endif
+}
 
 } // namespace
 
@@ -234,14 +282,12 @@ void clipobject(int32_t n, int32_t start)
     const int32_t *const A = object.pa, *const B = object.pb, *const C = object.pc;
     const int32_t faces = object.numfaces;
     const DepthRange range = currentrange();
-    int32_t submitted = curpoint - start; // grows with the points clipping adds
+    submitted = curpoint - start;
     cutflags.resize(static_cast<size_t>(submitted));
     uint8_t* cut = cutflags.data();
+    markcut(sz + start, EngineSettings.nearclip, cut, submitted);
     // From locals: a store through uint8_t* could change the globals.
-    const float* const depth = sz + start;
-    const float nearclip = EngineSettings.nearclip;
-    for (int32_t m = 0; m < submitted; m++)
-        cut[m] = depth[m] < nearclip ? 1 : 0; // iscut
+    const float *const xs = sx + start, *const ys = sy + start;
 
     for (int32_t f = 0; f < faces; f++) {
         const int32_t a = A[f], b = B[f], c = C[f];
@@ -254,7 +300,8 @@ void clipobject(int32_t n, int32_t start)
         }
         const int code = cut[a] + cut[b] * 2 + cut[c] * 4;
         if (code == 0) {
-            appendface(start + a, start + b, start + c, range);
+            if (drawnfacing(xs, ys, a, b, c))
+                appenddrawn(start + a, start + b, start + c, range);
         } else if (code != 7) {
             clipcut(code, start + a, start + b, start + c);
             // The new points lie on the near plane: never cut.
@@ -265,4 +312,8 @@ void clipobject(int32_t n, int32_t start)
     }
 }
 
-void emitface(int32_t i, int32_t j, int32_t k) { appendface(i, j, k, currentrange()); }
+void emitface(int32_t i, int32_t j, int32_t k)
+{
+    if (drawnfacing(sx, sy, i, j, k))
+        appenddrawn(i, j, k, currentrange());
+}

@@ -68,7 +68,15 @@ void projectpoints(const Projection& projection, const float* x, const float* y,
     else if (vectorpath == VectorPath::sse2)
         m = projectlanes<Sse2>(projection, x, y, z, ox, oy, oz, count, outx, outy, outz);
 #endif
+#if VEDA_X87
+    // At a fixed address the x87 reads it without the register the loop
+    // needs for an output array.
+    static Projection fixed;
+    fixed = projection;
+    projecttail(fixed, x, y, z, ox, oy, oz, m, count, outx, outy, outz);
+#else
     projecttail(projection, x, y, z, ox, oy, oz, m, count, outx, outy, outz);
+#endif
 }
 
 void lightpoints(const LightSet& lights, const float* x, const float* y, const float* z,

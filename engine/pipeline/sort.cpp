@@ -50,6 +50,18 @@ void sortfew(const int32_t* key, int32_t* face, int32_t lo, int32_t hi)
     face[lo + 2] = f[from >> 4];
 }
 
+void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi);
+
+// A part of two or more faces the partitioning left: short ones without the
+// call.
+void sortpart(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
+{
+    if (hi - lo < 3)
+        sortfew(key, face, lo, hi);
+    else
+        quicksort(key, face, lo, hi);
+}
+
 void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
 {
     // After partitioning, lo..j and i..hi are disjoint (j < i), so sorting
@@ -86,10 +98,10 @@ void quicksort(int32_t* key, int32_t* face, int32_t lo, int32_t hi)
         const bool left = lo < j, right = i < hi;
         if (left && right) {
             if (j - lo < hi - i) {
-                quicksort(key, face, lo, j);
+                sortpart(key, face, lo, j);
                 lo = i;
             } else {
-                quicksort(key, face, i, hi);
+                sortpart(key, face, i, hi);
                 hi = j;
             }
         } else if (left) {
