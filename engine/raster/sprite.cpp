@@ -9,48 +9,97 @@
 #if VEDA_X87
 namespace {
 
-// One row of n > 0 pixels in the DOS build, from column u of texrow stepped
-// by step: each colour byte added with the processor's byte adds, the carry
-// turned into 255 (sbb, or), the top byte 0. About two thirds of the
-// instructions of the four-byte-lane formula on the i386's few registers.
-// A zero texel (a third or more of a flare image) only clears the top byte.
-void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, int32_t n)
+// u as the DOS build's row loop keeps it: bits 0 to 15 in the top half of a
+// register, whose add of the step's low half carries into the column, bits 16
+// to 23, held in a byte register and wrapping as those bits do.
+struct TexelWalk {
+    uint32_t fraction; // u << 16
+    uint32_t column;   // (u >> 16) & 255
+};
+
+TexelWalk walkof(uint32_t u) { return {u << 16, (u >> 16) & 0xFF}; }
+
+// What every row of a sprite shares: u at its first and its last pixel, and
+// the step split as u is.
+struct RowWalk {
+    TexelWalk first, last;
+    uint32_t stepfraction; // step << 16
+    uint8_t stepcolumn;    // (step >> 16) & 255
+};
+
+// The sprite pixel at (dst, ecx, 4) plus at bytes, then u's step: each colour
+// byte the processor's byte add of texel and frame byte, the carry turned
+// into 255 (sbb, or), stored as two half words, the second with top byte 0.
+#define VEDA_ADDPIXEL(at)                          \
+    "movl (%[tex],%%ebx,4), %%eax\n\t"              \
+    "addb " at "(%[dst],%%ecx,4), %%al\n\t"         \
+    "sbbb %%dl, %%dl\n\t"                           \
+    "orb %%dl, %%al\n\t"                            \
+    "addb " at "+1(%[dst],%%ecx,4), %%ah\n\t"       \
+    "sbbb %%dl, %%dl\n\t"                           \
+    "orb %%dl, %%ah\n\t"                            \
+    "movw %%ax, " at "(%[dst],%%ecx,4)\n\t"         \
+    "movzbl 2(%[tex],%%ebx,4), %%eax\n\t"           \
+    "addb " at "+2(%[dst],%%ecx,4), %%al\n\t"       \
+    "sbbb %%dl, %%dl\n\t"                           \
+    "orb %%dl, %%al\n\t"                            \
+    "movw %%ax, " at "+2(%[dst],%%ecx,4)\n\t"       \
+    "addl %[stepfraction], %%edx\n\t"               \
+    "adcb %[stepcolumn], %%bl\n\t"
+
+// One row of n > 0 pixels in the DOS build. A zero texel only clears the
+// pixel's top byte, and a flare image's zero texels (a third of it) lie around
+// the picture: the row's zero texels at either end are cleared first, from the
+// last pixel back, then from the first on, and the pixels between take the
+// sum, two a pass, without a test (a zero texel there adds nothing).
+void addrow(uint32_t* dst, const uint32_t* texrow, const RowWalk& walk, int32_t n)
 {
     __asm__ volatile(
-        "1:\n\t"
-        "movzbl %[column], %%eax\n\t" // the texel column: u's bits 16 to 23
-        "movl (%[tex],%%eax,4), %%eax\n\t"
-        "testl %%eax, %%eax\n\t"
-        "jz 3f\n\t"
-        "movl (%[dst]), %%ebx\n\t"
-        "addb %%bl, %%al\n\t" // byte 0
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%al\n\t"
-        "addb %%bh, %%ah\n\t" // byte 1
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%ah\n\t"
-        "rorl $16, %%eax\n\t" // byte 2, then the top byte cleared
-        "rorl $16, %%ebx\n\t"
-        "addb %%bl, %%al\n\t"
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%al\n\t"
-        "movb $0, %%ah\n\t"
-        "rorl $16, %%eax\n\t"
-        "movl %%eax, (%[dst])\n"
-        "2:\n\t"
-        "addl $4, %[dst]\n\t"
-        "addl %[step], %[u]\n\t"
-        "decl %[n]\n\t"
-        "jnz 1b\n\t"
+        "movl %[lastcolumn], %%ebx\n\t"
+        "movl %[lastfraction], %%edx\n\t"
+        "decl %%ecx\n"
+        "1:\n\t" // zero texels from the last pixel back
+        "cmpl $0, (%[tex],%%ebx,4)\n\t"
+        "jne 2f\n\t"
+        "movb $0, 3(%[dst],%%ecx,4)\n\t"
+        "subl %[stepfraction], %%edx\n\t"
+        "sbbb %[stepcolumn], %%bl\n\t"
+        "decl %%ecx\n\t"
+        "jns 1b\n\t"
+        "jmp 6f\n" // a row of zero texels
+        "2:\n\t" // from here on pixels count up to 0 after the last non-zero texel
+        "leal 4(%[dst],%%ecx,4), %[dst]\n\t"
+        "notl %%ecx\n\t"
+        "movl %[firstcolumn], %%ebx\n\t"
+        "movl %[firstfraction], %%edx\n\t"
         "jmp 4f\n"
-        "3:\n\t"
-        "movb $0, 3(%[dst])\n\t"
-        "jmp 2b\n"
-        "4:"
-        : [dst] "+r"(dst), [u] "+m"(u), [n] "+m"(n)
-        : [column] "m"(reinterpret_cast<const uint8_t*>(&u)[2]), [tex] "r"(texrow), [step] "d"(step)
-        : "eax", "ebx", "ecx", "cc", "memory");
+        "3:\n\t" // zero texels from the first pixel on, up to that one at most
+        "movb $0, 3(%[dst],%%ecx,4)\n\t"
+        "addl %[stepfraction], %%edx\n\t"
+        "adcb %[stepcolumn], %%bl\n\t"
+        "incl %%ecx\n"
+        "4:\n\t"
+        "cmpl $0, (%[tex],%%ebx,4)\n\t"
+        "je 3b\n\t"
+        "testb $1, %%cl\n\t" // an odd count starts with the second pixel of a pass
+        "jz 5f\n\t"
+        "decl %%ecx\n\t"
+        "jmp 7f\n"
+        "5:\n\t"
+        VEDA_ADDPIXEL("0")
+        "7:\n\t"
+        VEDA_ADDPIXEL("4")
+        "addl $2, %%ecx\n\t"
+        "jnz 5b\n"
+        "6:"
+        : [dst] "+r"(dst), "+c"(n)
+        : [tex] "r"(texrow), [firstcolumn] "m"(walk.first.column), [firstfraction] "m"(walk.first.fraction),
+          [lastcolumn] "m"(walk.last.column), [lastfraction] "m"(walk.last.fraction),
+          [stepfraction] "m"(walk.stepfraction), [stepcolumn] "m"(walk.stepcolumn)
+        : "eax", "ebx", "edx", "cc", "memory");
 }
+
+#undef VEDA_ADDPIXEL
 
 } // namespace
 #endif
@@ -91,13 +140,17 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
     v += static_cast<uint32_t>(dv) * static_cast<uint32_t>(firstrow);
 
     const uint32_t step = static_cast<uint32_t>(du);
-    for (int64_t r = firstrow; r < endrow; ++r) {
-        uint32_t* __restrict dst = frame + (y0 + r) * width + (x0 + firstcol);
-        const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
-        uint32_t u = ustart;
 #if VEDA_X87
-        addrow(dst, texrow, u, step, n);
+    const RowWalk walk{walkof(ustart), walkof(ustart + step * static_cast<uint32_t>(n - 1)), step << 16,
+                       static_cast<uint8_t>(step >> 16)};
+#endif
+    uint32_t* __restrict dst = frame + (y0 + firstrow) * width + (x0 + firstcol);
+    for (int32_t r = static_cast<int32_t>(endrow - firstrow); r > 0; --r, dst += width) {
+        const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
+#if VEDA_X87
+        addrow(dst, texrow, walk, n);
 #else
+        uint32_t u = ustart;
         int32_t j = 0;
         for (; j + 4 <= n; j += 4, u += 4 * step) { // four pixels per pass
             const raster::v4su texels = {texrow[(u >> 16) & 0xFF], texrow[((u + step) >> 16) & 0xFF],
