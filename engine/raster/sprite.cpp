@@ -2,6 +2,7 @@
 // added to the frame with per-byte saturation.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "raster/convert.h"
 #include "raster/raster.h"
@@ -9,94 +10,78 @@
 #if VEDA_X87
 namespace {
 
-// u as the DOS build's row loop keeps it: bits 0 to 15 in the top half of a
-// register, whose add of the step's low half carries into the column, bits 16
-// to 23, held in a byte register and wrapping as those bits do.
-struct TexelWalk {
-    uint32_t fraction; // u << 16
-    uint32_t column;   // (u >> 16) & 255
-};
+// The texel column of each pixel of the sprite being drawn, the same in every
+// row: u's bits 16 to 23 (kept between calls, which only ever grow it).
+std::vector<uint8_t> rowcolumns;
 
-TexelWalk walkof(uint32_t u) { return {u << 16, (u >> 16) & 0xFF}; }
+// The sprite pixel at (edi, ecx, 4) plus at bytes, its column at (ebp, ecx)
+// plus next: each colour byte the processor's byte add of texel and frame
+// byte, the carry turned into 255 (sbb, or), stored as two half words, the
+// second with top byte 0.
+#define VEDA_ADDPIXEL(at, next)                \
+    "movzbl " next "(%%ebp,%%ecx), %%ebx\n\t"   \
+    "movl (%%esi,%%ebx,4), %%eax\n\t"           \
+    "addb " at "(%%edi,%%ecx,4), %%al\n\t"      \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%al\n\t"                        \
+    "addb " at "+1(%%edi,%%ecx,4), %%ah\n\t"    \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%ah\n\t"                        \
+    "movw %%ax, " at "(%%edi,%%ecx,4)\n\t"      \
+    "movzbl 2(%%esi,%%ebx,4), %%eax\n\t"        \
+    "addb " at "+2(%%edi,%%ecx,4), %%al\n\t"    \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%al\n\t"                        \
+    "movw %%ax, " at "+2(%%edi,%%ecx,4)\n\t"
 
-// What every row of a sprite shares: u at its first and its last pixel, and
-// the step split as u is.
-struct RowWalk {
-    TexelWalk first, last;
-    uint32_t stepfraction; // step << 16
-    uint8_t stepcolumn;    // (step >> 16) & 255
-};
-
-// The sprite pixel at (dst, ecx, 4) plus at bytes, then u's step: each colour
-// byte the processor's byte add of texel and frame byte, the carry turned
-// into 255 (sbb, or), stored as two half words, the second with top byte 0.
-#define VEDA_ADDPIXEL(at)                          \
-    "movl (%[tex],%%ebx,4), %%eax\n\t"              \
-    "addb " at "(%[dst],%%ecx,4), %%al\n\t"         \
-    "sbbb %%dl, %%dl\n\t"                           \
-    "orb %%dl, %%al\n\t"                            \
-    "addb " at "+1(%[dst],%%ecx,4), %%ah\n\t"       \
-    "sbbb %%dl, %%dl\n\t"                           \
-    "orb %%dl, %%ah\n\t"                            \
-    "movw %%ax, " at "(%[dst],%%ecx,4)\n\t"         \
-    "movzbl 2(%[tex],%%ebx,4), %%eax\n\t"           \
-    "addb " at "+2(%[dst],%%ecx,4), %%al\n\t"       \
-    "sbbb %%dl, %%dl\n\t"                           \
-    "orb %%dl, %%al\n\t"                            \
-    "movw %%ax, " at "+2(%[dst],%%ecx,4)\n\t"       \
-    "addl %[stepfraction], %%edx\n\t"               \
-    "adcb %[stepcolumn], %%bl\n\t"
-
-// One row of n > 0 pixels in the DOS build. A zero texel only clears the
-// pixel's top byte, and a flare image's zero texels (a third of it) lie around
-// the picture: the row's zero texels at either end are cleared first, from the
-// last pixel back, then from the first on, and the pixels between take the
-// sum, two a pass, without a test (a zero texel there adds nothing).
-void addrow(uint32_t* dst, const uint32_t* texrow, const RowWalk& walk, int32_t n)
+// One row of n > 0 pixels in the DOS build, pixel j from texel column
+// columns[j]. A zero texel only clears the pixel's top byte, and a flare
+// image's zero texels (a third of it) lie around the picture: the row's zero
+// texels at either end are cleared first, from the last pixel back, then from
+// the first on, and the pixels between take the sum, two a pass, without a
+// test (a zero texel there adds nothing). ebp holds the columns: no memory
+// operand is used while it does.
+void addrow(uint32_t* dst, const uint32_t* texrow, const uint8_t* columns, int32_t n)
 {
     __asm__ volatile(
-        "movl %[lastcolumn], %%ebx\n\t"
-        "movl %[lastfraction], %%edx\n\t"
+        "pushl %%ebp\n\t"
+        "movl %%eax, %%ebp\n\t"
         "decl %%ecx\n"
         "1:\n\t" // zero texels from the last pixel back
-        "cmpl $0, (%[tex],%%ebx,4)\n\t"
+        "movzbl (%%ebp,%%ecx), %%ebx\n\t"
+        "cmpl $0, (%%esi,%%ebx,4)\n\t"
         "jne 2f\n\t"
-        "movb $0, 3(%[dst],%%ecx,4)\n\t"
-        "subl %[stepfraction], %%edx\n\t"
-        "sbbb %[stepcolumn], %%bl\n\t"
+        "movb $0, 3(%%edi,%%ecx,4)\n\t"
         "decl %%ecx\n\t"
         "jns 1b\n\t"
         "jmp 6f\n" // a row of zero texels
         "2:\n\t" // from here on pixels count up to 0 after the last non-zero texel
-        "leal 4(%[dst],%%ecx,4), %[dst]\n\t"
+        "leal 4(%%edi,%%ecx,4), %%edi\n\t"
+        "leal 1(%%ebp,%%ecx), %%ebp\n\t"
         "notl %%ecx\n\t"
-        "movl %[firstcolumn], %%ebx\n\t"
-        "movl %[firstfraction], %%edx\n\t"
         "jmp 4f\n"
         "3:\n\t" // zero texels from the first pixel on, up to that one at most
-        "movb $0, 3(%[dst],%%ecx,4)\n\t"
-        "addl %[stepfraction], %%edx\n\t"
-        "adcb %[stepcolumn], %%bl\n\t"
+        "movb $0, 3(%%edi,%%ecx,4)\n\t"
         "incl %%ecx\n"
         "4:\n\t"
-        "cmpl $0, (%[tex],%%ebx,4)\n\t"
+        "movzbl (%%ebp,%%ecx), %%ebx\n\t"
+        "cmpl $0, (%%esi,%%ebx,4)\n\t"
         "je 3b\n\t"
         "testb $1, %%cl\n\t" // an odd count starts with the second pixel of a pass
         "jz 5f\n\t"
         "decl %%ecx\n\t"
         "jmp 7f\n"
         "5:\n\t"
-        VEDA_ADDPIXEL("0")
+        VEDA_ADDPIXEL("0", "0")
         "7:\n\t"
-        VEDA_ADDPIXEL("4")
+        VEDA_ADDPIXEL("4", "1")
         "addl $2, %%ecx\n\t"
         "jnz 5b\n"
-        "6:"
-        : [dst] "+r"(dst), "+c"(n)
-        : [tex] "r"(texrow), [firstcolumn] "m"(walk.first.column), [firstfraction] "m"(walk.first.fraction),
-          [lastcolumn] "m"(walk.last.column), [lastfraction] "m"(walk.last.fraction),
-          [stepfraction] "m"(walk.stepfraction), [stepcolumn] "m"(walk.stepcolumn)
-        : "eax", "ebx", "edx", "cc", "memory");
+        "6:\n\t"
+        "popl %%ebp"
+        : "+D"(dst), "+c"(n), "+a"(columns)
+        : "S"(texrow)
+        : "ebx", "edx", "cc", "memory");
 }
 
 #undef VEDA_ADDPIXEL
@@ -141,14 +126,15 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
 
     const uint32_t step = static_cast<uint32_t>(du);
 #if VEDA_X87
-    const RowWalk walk{walkof(ustart), walkof(ustart + step * static_cast<uint32_t>(n - 1)), step << 16,
-                       static_cast<uint8_t>(step >> 16)};
+    if (rowcolumns.size() < static_cast<size_t>(n)) rowcolumns.resize(static_cast<size_t>(n));
+    uint32_t u = ustart;
+    for (int32_t j = 0; j < n; ++j, u += step) rowcolumns[j] = static_cast<uint8_t>(u >> 16);
 #endif
     uint32_t* __restrict dst = frame + (y0 + firstrow) * width + (x0 + firstcol);
     for (int32_t r = static_cast<int32_t>(endrow - firstrow); r > 0; --r, dst += width) {
         const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
 #if VEDA_X87
-        addrow(dst, texrow, walk, n);
+        addrow(dst, texrow, rowcolumns.data(), n);
 #else
         uint32_t u = ustart;
         int32_t j = 0;
