@@ -18,7 +18,7 @@ std::vector<uint8_t> rowcolumns;
 // plus next: each colour byte the processor's byte add of texel and frame
 // byte, the carry turned into 255 (sbb, or), stored as two half words, the
 // second with top byte 0.
-#define VEDA_ADDPIXEL(at, next)                \
+#define VEDA_ADDPIXEL(at, next)                 \
     "movzbl " next "(%%ebp,%%ecx), %%ebx\n\t"   \
     "movl (%%esi,%%ebx,4), %%eax\n\t"           \
     "addb " at "(%%edi,%%ecx,4), %%al\n\t"      \
