@@ -2,6 +2,7 @@
 // added to the frame with per-byte saturation.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "raster/convert.h"
 #include "raster/raster.h"
@@ -9,48 +10,81 @@
 #if VEDA_X87
 namespace {
 
-// One row of n > 0 pixels in the DOS build, from column u of texrow stepped
-// by step: each colour byte added with the processor's byte adds, the carry
-// turned into 255 (sbb, or), the top byte 0. About two thirds of the
-// instructions of the four-byte-lane formula on the i386's few registers.
-// A zero texel (a third or more of a flare image) only clears the top byte.
-void addrow(uint32_t* dst, const uint32_t* texrow, uint32_t u, uint32_t step, int32_t n)
+// The texel column of each pixel of the sprite being drawn, the same in every
+// row: u's bits 16 to 23 (kept between calls, which only ever grow it).
+std::vector<uint8_t> rowcolumns;
+
+// The sprite pixel at (edi, ecx, 4) plus at bytes, its column at (ebp, ecx)
+// plus next: each colour byte the processor's byte add of texel and frame
+// byte, the carry turned into 255 (sbb, or), stored as two half words, the
+// second with top byte 0.
+#define VEDA_ADDPIXEL(at, next)                 \
+    "movzbl " next "(%%ebp,%%ecx), %%ebx\n\t"   \
+    "movl (%%esi,%%ebx,4), %%eax\n\t"           \
+    "addb " at "(%%edi,%%ecx,4), %%al\n\t"      \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%al\n\t"                        \
+    "addb " at "+1(%%edi,%%ecx,4), %%ah\n\t"    \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%ah\n\t"                        \
+    "movw %%ax, " at "(%%edi,%%ecx,4)\n\t"      \
+    "movzbl 2(%%esi,%%ebx,4), %%eax\n\t"        \
+    "addb " at "+2(%%edi,%%ecx,4), %%al\n\t"    \
+    "sbbb %%dl, %%dl\n\t"                       \
+    "orb %%dl, %%al\n\t"                        \
+    "movw %%ax, " at "+2(%%edi,%%ecx,4)\n\t"
+
+// One row of n > 0 pixels in the DOS build, pixel j from texel column
+// columns[j]. A zero texel only clears the pixel's top byte, and a flare
+// image's zero texels (a third of it) lie around the picture: the row's zero
+// texels at either end are cleared first, from the last pixel back, then from
+// the first on, and the pixels between take the sum, two a pass, without a
+// test (a zero texel there adds nothing). ebp holds the columns: no memory
+// operand is used while it does.
+void addrow(uint32_t* dst, const uint32_t* texrow, const uint8_t* columns, int32_t n)
 {
     __asm__ volatile(
-        "1:\n\t"
-        "movzbl %[column], %%eax\n\t" // the texel column: u's bits 16 to 23
-        "movl (%[tex],%%eax,4), %%eax\n\t"
-        "testl %%eax, %%eax\n\t"
-        "jz 3f\n\t"
-        "movl (%[dst]), %%ebx\n\t"
-        "addb %%bl, %%al\n\t" // byte 0
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%al\n\t"
-        "addb %%bh, %%ah\n\t" // byte 1
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%ah\n\t"
-        "rorl $16, %%eax\n\t" // byte 2, then the top byte cleared
-        "rorl $16, %%ebx\n\t"
-        "addb %%bl, %%al\n\t"
-        "sbbb %%cl, %%cl\n\t"
-        "orb %%cl, %%al\n\t"
-        "movb $0, %%ah\n\t"
-        "rorl $16, %%eax\n\t"
-        "movl %%eax, (%[dst])\n"
-        "2:\n\t"
-        "addl $4, %[dst]\n\t"
-        "addl %[step], %[u]\n\t"
-        "decl %[n]\n\t"
-        "jnz 1b\n\t"
+        "pushl %%ebp\n\t"
+        "movl %%eax, %%ebp\n\t"
+        "decl %%ecx\n"
+        "1:\n\t" // zero texels from the last pixel back
+        "movzbl (%%ebp,%%ecx), %%ebx\n\t"
+        "cmpl $0, (%%esi,%%ebx,4)\n\t"
+        "jne 2f\n\t"
+        "movb $0, 3(%%edi,%%ecx,4)\n\t"
+        "decl %%ecx\n\t"
+        "jns 1b\n\t"
+        "jmp 6f\n" // a row of zero texels
+        "2:\n\t" // from here on pixels count up to 0 after the last non-zero texel
+        "leal 4(%%edi,%%ecx,4), %%edi\n\t"
+        "leal 1(%%ebp,%%ecx), %%ebp\n\t"
+        "notl %%ecx\n\t"
         "jmp 4f\n"
-        "3:\n\t"
-        "movb $0, 3(%[dst])\n\t"
-        "jmp 2b\n"
-        "4:"
-        : [dst] "+r"(dst), [u] "+m"(u), [n] "+m"(n)
-        : [column] "m"(reinterpret_cast<const uint8_t*>(&u)[2]), [tex] "r"(texrow), [step] "d"(step)
-        : "eax", "ebx", "ecx", "cc", "memory");
+        "3:\n\t" // zero texels from the first pixel on, up to that one at most
+        "movb $0, 3(%%edi,%%ecx,4)\n\t"
+        "incl %%ecx\n"
+        "4:\n\t"
+        "movzbl (%%ebp,%%ecx), %%ebx\n\t"
+        "cmpl $0, (%%esi,%%ebx,4)\n\t"
+        "je 3b\n\t"
+        "testb $1, %%cl\n\t" // an odd count starts with the second pixel of a pass
+        "jz 5f\n\t"
+        "decl %%ecx\n\t"
+        "jmp 7f\n"
+        "5:\n\t"
+        VEDA_ADDPIXEL("0", "0")
+        "7:\n\t"
+        VEDA_ADDPIXEL("4", "1")
+        "addl $2, %%ecx\n\t"
+        "jnz 5b\n"
+        "6:\n\t"
+        "popl %%ebp"
+        : "+D"(dst), "+c"(n), "+a"(columns)
+        : "S"(texrow)
+        : "ebx", "edx", "cc", "memory");
 }
+
+#undef VEDA_ADDPIXEL
 
 } // namespace
 #endif
@@ -91,13 +125,18 @@ void drawsprite(Image32 image, Image32 frame, float cx, float cy, float w, float
     v += static_cast<uint32_t>(dv) * static_cast<uint32_t>(firstrow);
 
     const uint32_t step = static_cast<uint32_t>(du);
-    for (int64_t r = firstrow; r < endrow; ++r) {
-        uint32_t* __restrict dst = frame + (y0 + r) * width + (x0 + firstcol);
-        const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
-        uint32_t u = ustart;
 #if VEDA_X87
-        addrow(dst, texrow, u, step, n);
+    if (rowcolumns.size() < static_cast<size_t>(n)) rowcolumns.resize(static_cast<size_t>(n));
+    uint32_t u = ustart;
+    for (int32_t j = 0; j < n; ++j, u += step) rowcolumns[j] = static_cast<uint8_t>(u >> 16);
+#endif
+    uint32_t* __restrict dst = frame + (y0 + firstrow) * width + (x0 + firstcol);
+    for (int32_t r = static_cast<int32_t>(endrow - firstrow); r > 0; --r, dst += width) {
+        const uint32_t* __restrict texrow = image + ((v >> 8) & 0xFF00);
+#if VEDA_X87
+        addrow(dst, texrow, rowcolumns.data(), n);
 #else
+        uint32_t u = ustart;
         int32_t j = 0;
         for (; j + 4 <= n; j += 4, u += 4 * step) { // four pixels per pass
             const raster::v4su texels = {texrow[(u >> 16) & 0xFF], texrow[((u + step) >> 16) & 0xFF],
