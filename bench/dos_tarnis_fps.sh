@@ -6,7 +6,8 @@
 # decoded into memory, scene 1 and the pictures loaded). DOS times come from
 # VEDA_FRAMELOG (the real-time clock's interrupt: emulated time), native ones
 # from MACHINE_FRAMELOG. The DOSBox run is the whole-show test's, with its
-# screenshot every half second (tests/dos/tarnis_show.py show). A second
+# screenshot every half second (tests/dos/tarnis_show.py show), at
+# cycles=max where the test runs at a fixed rate. A second
 # DOSBox run at cycles=fixed 100000, headless, gives the emulated cycles each
 # frame takes: unlike the frame rate at cycles=max, they do not depend on how
 # busy the host is (the dynamic core counts about one cycle per instruction).
@@ -26,7 +27,8 @@ cp "$content"/*.bmp "$content"/*.32d "$content"/*.tja "$content/song1.mp3" "$wor
 (cd "$work/native" && MACHINE_CARD=sb16 MACHINE_CLOCK=real MACHINE_VIDEO=none MACHINE_AUDIO=none MACHINE_KEYS=90 \
   MACHINE_FRAMELOG="$work/scalar.txt" "$scalar" > /dev/null)
 status=0
-python3 "$tests/tarnis_show.py" show "$dos_build" "$native" "$content" --keep "$work/dos" > "$work/show.txt" || status=$?
+python3 "$tests/tarnis_show.py" show "$dos_build" "$native" "$content" --keep "$work/dos" --cycles max \
+  > "$work/show.txt" || status=$?
 cat "$work/show.txt"
 [ -f "$work/dos/d/FRAMES.TXT" ] || exit 1
 

@@ -2,7 +2,7 @@
 """TARNIS.EXE in DOSBox under a virtual display against the native build on
 the emulated PC, run for run.
 
-    tarnis_show.py CASE DOS_BUILD NATIVE_TARNIS CONTENT [--keep DIR]
+    tarnis_show.py CASE DOS_BUILD NATIVE_TARNIS CONTENT [--keep DIR] [--cycles SETTING]
 
 CASE is one of
     show          the whole show with the Sound Blaster 16: the console
@@ -14,8 +14,9 @@ CASE is one of
                   native soundtrack (see below)
     sound:CARD[:SWITCHES]
                   CARD sb2, sbpro2, sb16 or gus, SWITCHES e.g. /8/m: the
-                  soundtrack through that card for the first seconds of
-                  scene 1, then a key; console and exit code as native
+                  soundtrack through that card for the first 15 s of
+                  scene 1 (emulated time, counted in the WAV), then a key;
+                  console and exit code as native
     key:decode    a key typed while the soundtrack is being decoded
     key:scene1    a key typed during scene 1
 Both builds run with the same card and switches, VGA mode 13h (mode 19 on
@@ -24,6 +25,18 @@ envelopes (10 ms mean absolute level) by cross-correlation and asks that
 every 5-second stretch correlates with the native one at the same lag (pitch
 and tempo), that the zero-crossing rates agree (pitch), and that no run of
 silence stands where the native build plays sound (gaps).
+
+DOSBox runs at a fixed cycle rate (--cycles gives another, e.g. max for the
+frame-rate benchmark) with no audio device. At cycles=max DOSBox gives the
+emulated PC what the host spares, so a busy host runs TARNIS.EXE slower per
+emulated second; at a fixed rate every emulated millisecond gets the same
+cycles, and a host that falls behind (or stalls DOSBox for more than 20 ms,
+whose ticks DOSBox drops) slows emulated time instead. What TARNIS.EXE plays
+and draws in emulated time is then the same on every host; only how long
+that takes on the clock differs, so the runner times its key in the WAV
+capture's emulated time, and every wait's limit on the clock is generous.
+DOSBox captures the WAV from its mixer every emulated millisecond; with no
+audio device no host thread drains that mixer against the clock.
 Every wait has a limit; DOSBox is killed hard at the end.
 """
 import array
@@ -35,7 +48,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
@@ -44,6 +56,12 @@ CARDS = {'sb2': ('sb', 'sbtype=sb2\n[gus]\ngus=false'),
          'sbpro2': ('sbpro', 'sbtype=sbpro2\n[gus]\ngus=false'),
          'sb16': ('sb16', 'sbtype=sb16\n[gus]\ngus=false'),
          'gus': ('gus', 'sbtype=none\n[gus]\ngus=true')}
+# 100000 cycles an emulated millisecond, the rate bench/dos_tarnis_fps.sh
+# counts cycles per frame at: the decode (1.6 G cycles) takes 16 s, scene 1
+# draws 6 frames a second, and a quiet development machine (135 to 180 M
+# cycles a second at cycles=max) keeps emulated time on the clock.
+CYCLES = 'fixed 100000'
+MIXER_RATE = 44100  # DOSBox's mixer and so its WAV capture: 16-bit stereo
 FRAME_CLOCK_HZ = 1193182 / 13240 * 13240 / 65536  # the BIOS rate smpg_play keeps
 # Thumbnails for matching screenshots with native frames: the middle of the
 # picture, where the 3D content differs between the scenes that share an overlay.
@@ -159,11 +177,16 @@ def check_sound(native_wav, dos_wav, report):
     if d0 is None:
         return ['the DOSBox capture is silent (peak level %.0f)' % max(de or [0])]
     # The sound's start in both, to 10 ms by the envelopes, then to the sample
-    # on the loudest stretch of the first 15 s.
-    lag = max(range(-100, 101), key=lambda k: correlation(ne[n0:n0 + 1500], de[d0 + k:d0 + k + 1500])
+    # on the loudest stretch of the first 15 s, or of as much as the DOS
+    # recording holds: both windows stay within its sound at any lag tried.
+    end = max(i for i, v in enumerate(de) if v > threshold * 0.5)
+    span = min(1500, end - d0 - 120)
+    if span < 500:
+        return ['only %.1f s of sound in the DOSBox capture' % ((end - d0) / 100)]
+    lag = max(range(-100, 101), key=lambda k: correlation(ne[n0:n0 + span], de[d0 + k:d0 + k + span])
               if d0 + k >= 0 else -1)
     d0 += lag
-    peak = max(range(n0, n0 + 1500), key=ne.__getitem__) * 441
+    peak = max(range(n0, n0 + span - 10), key=ne.__getitem__) * 441
     probe = nat[peak:peak + 4096]
     offset = max(range((d0 - n0) * 441 - 882, (d0 - n0) * 441 + 883),
                  key=lambda o: sum(map(operator.mul, probe, dos[peak + o:peak + o + 4096])))
@@ -234,7 +257,7 @@ def native_run(work, native, card, switches, keys):
 class DosBox:
     """DOSBox with a display of its own, its batch and its captures."""
 
-    def __init__(self, work, folder, conf, command, limit, framelog=False):
+    def __init__(self, work, folder, conf, command, limit, cycles, framelog=False):
         self.work, self.limit = work, limit
         self.out = os.path.join(work, 'dos')
         self.d = os.path.join(work, 'd')
@@ -251,9 +274,9 @@ class DosBox:
             f.write('\n'.join(batch) + '\n')
         with open(os.path.join(work, 'base.conf'), 'w') as f:
             f.write('[sdl]\noutput=surface\n[dosbox]\nmachine=svga_s3\nmemsize=63\ncaptures=%s\n'
-                    '[cpu]\ncore=dynamic\ncycles=max\n[speaker]\npcspeaker=false\n[dos]\nems=false\n'
-                    '[sblaster]\n%s\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\ncall D:\\RUN.BAT\nexit\n'
-                    % (self.out, conf, folder, self.d))
+                    '[cpu]\ncore=dynamic\ncycles=%s\n[mixer]\nnosound=true\nrate=%d\n[speaker]\npcspeaker=false\n'
+                    '[dos]\nems=false\n[sblaster]\n%s\n[autoexec]\nmount c "%s"\nmount d "%s"\nc:\ncall D:\\RUN.BAT\n'
+                    'exit\n' % (self.out, cycles, MIXER_RATE, conf, folder, self.d))
         for attempt in range(2):  # DOSBox and its window once more on a loaded host
             if self.launch(home):
                 break
@@ -320,6 +343,14 @@ class DosBox:
     def overdue(self):
         return time.monotonic() - self.start > self.limit
 
+    def recorded(self):
+        """Seconds of emulated time in the WAV capture so far: DOSBox adds
+        to it in blocks of 16384 frames (0.37 s)."""
+        for name in os.listdir(self.out):
+            if name.endswith('.wav'):
+                return max(0, os.path.getsize(os.path.join(self.out, name)) - 44) / (4 * MIXER_RATE)
+        return 0.0
+
     def shots(self):
         return sorted(os.path.join(self.out, n) for n in os.listdir(self.out) if n.endswith('.png'))
 
@@ -346,11 +377,13 @@ class DosBox:
 
 def main():
     args = sys.argv[1:]
-    keep = None
-    if '--keep' in args:
-        i = args.index('--keep')
-        keep = args[i + 1]
-        del args[i:i + 2]
+    options = {'--keep': None, '--cycles': CYCLES}
+    for name in options:
+        if name in args[:-1]:
+            i = args.index(name)
+            options[name] = args[i + 1]
+            del args[i:i + 2]
+    keep = options['--keep']
     if len(args) != 4:
         print(__doc__)
         sys.exit(2)
@@ -393,7 +426,7 @@ def main():
 
         limit = {'show': 400, 'sound': 240, 'key': 240}[kind]
         box = DosBox(work, os.path.join(work, 'c'), CARDS[card][1], ('TARNIS.EXE ' + switches).strip(), limit,
-                     framelog=kind == 'show')
+                     options['--cycles'], framelog=kind == 'show')
         report = []
         if kind != 'key':
             box.key('ctrl+F6')
@@ -424,12 +457,17 @@ def main():
                     keyed = now
                     report.append('key typed 3 s after the loading picture came up')
             elif pixels.count(0) != len(pixels) and splash_seen and kind in ('sound', 'key'):
-                show_seen = show_seen or now
+                # The sound cases wait in the recording's emulated time: the
+                # same stretch of soundtrack however fast the host runs DOSBox.
+                clock = now if kind == 'key' else box.recorded()
+                show_seen = clock if show_seen is None else show_seen
                 wait = 15 if kind == 'sound' else 2
-                if case != 'key:decode' and now - show_seen >= wait:
+                if case != 'key:decode' and clock - show_seen >= wait:
                     box.key('space')
                     keyed = now
-                    report.append('key typed %d s into scene 1' % wait)
+                    report.append('key typed %d s into scene 1%s'
+                                  % (wait, ' (in the recording), %.0f s after DOSBox started' % (now - box.start)
+                                     if kind == 'sound' else ''))
             elif kind == 'show' and pixels == closing:
                 box.key('space')
                 keyed = now
