@@ -34,9 +34,11 @@ esac
 (cd "$work/native" && MACHINE_CARD=sb16 MACHINE_CONSOLE=raw MACHINE_CLOCK=step:70 MACHINE_VIDEO=png:frames \
   MACHINE_AUDIO=wav:velloc.wav "$native" > console.txt)
 
-# DOSBox's WAV follows the host's audio clock: where emulation falls behind
-# real time (cycles=max on a busy host), its mixer fills the gap. A fixed
-# speed well within one host core keeps the emulated PC on time.
+# At cycles=max DOSBox gives the emulated PC only the cycles a busy host
+# spares per emulated millisecond, so the production could fall behind its
+# sound. At a fixed speed well within one host core every emulated
+# millisecond gets the same cycles; a host that falls behind slows emulated
+# time instead, and DOSBox writes its WAV in emulated time.
 printf '[cpu]\ncycles=fixed 50000\n[sblaster]\nsbtype=sb16\n[dos]\nems=false\n' > "$work/sb16.conf"
 status=0
 "$here/dosbox_capture.sh" -t 240 -i 0.6 -f "$work/sb16.conf" "$work/c" "$work/dos" VELLOC.EXE || status=$?
