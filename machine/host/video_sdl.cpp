@@ -1,9 +1,12 @@
 // MACHINE_VIDEO=window: an SDL2 window on a thread of its own. It shows the
 // latest completed frame, taken up at most once per display refresh (70 Hz),
 // scaled nearest-neighbour into the largest rectangle of the frame's aspect
-// ratio. Between refreshes the thread sleeps in SDL_WaitEventTimeout. A key
-// press is a key for the program; closing the window presses a key and hides
-// the window until the program ends.
+// ratio. Between refreshes the thread polls for events every few
+// milliseconds: blocking in SDL_WaitEventTimeout would have SDL wake the
+// thread through a second X connection, whose message can reach the server
+// after the window is gone (an X error that ends the program). A key press is
+// a key for the program; closing the window presses a key and hides the window
+// until the program ends.
 //
 // With the real clock the program is paced as by a card whose frame is not
 // yet on the screen: a frame completed while the previous one still waits for
@@ -34,6 +37,8 @@ namespace {
 
 constexpr int initial_width = 960;
 constexpr int initial_height = 720;
+// How long a key pressed between two refreshes may wait to be read.
+constexpr std::chrono::milliseconds max_key_delay{4};
 
 class SdlWindow final : public VideoOutput {
 public:
@@ -148,22 +153,20 @@ private:
         auto next_refresh = clock::now();
 
         while (!stopping_.load(std::memory_order_acquire)) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_refresh - clock::now());
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, int(std::clamp<long long>(wait.count(), 1, 100)))) {
-                do {
-                    if (handle(event, closed)) {
-                        closed = true;
-                        SDL_HideWindow(window);
-                        stop_showing(); // nothing more is shown: the program need not wait
-                    }
-                    if (event.type == SDL_WINDOWEVENT)
-                        dirty = true;
-                } while (SDL_PollEvent(&event));
+            for (SDL_Event event; SDL_PollEvent(&event);) {
+                if (handle(event, closed)) {
+                    closed = true;
+                    SDL_HideWindow(window);
+                    stop_showing(); // nothing more is shown: the program need not wait
+                }
+                if (event.type == SDL_WINDOWEVENT)
+                    dirty = true;
             }
             const auto now = clock::now();
-            if (now < next_refresh)
+            if (now < next_refresh) {
+                std::this_thread::sleep_until(std::min(next_refresh, now + max_key_delay));
                 continue;
+            }
             next_refresh = std::max(next_refresh + period, now);
             {
                 std::lock_guard lock(mutex_);
